@@ -1,0 +1,28 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+RUNTIME_DIR := $(CURDIR)/build-test/runtime
+
+.PHONY: run test deps build build-test bench
+
+deps:
+	scripts/install-deps
+
+build: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/vantrel
+
+build-test: deps
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TESTS=ON -DVANTREL_SANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+
+test: build-test
+	mkdir -p $(RUNTIME_DIR) && chmod 700 $(RUNTIME_DIR)
+	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON
+	cmake --build build-bench -j $(JOBS)

@@ -1,0 +1,62 @@
+#pragma once
+// The configuration and performance registry of this machine.
+//
+// Two predefined keys exist. HKEY_LOCAL_MACHINE holds a small synthesized tree: the perflib key
+// ("Last Counter", "Version", and its "009" subkey with "Counters") and the session manager's
+// "Environment" key with "NUMBER_OF_PROCESSORS". HKEY_PERFORMANCE_DATA serves "Counter 009",
+// the English name table, and, for a value name made of decimal title indexes, one performance
+// block (platform/PerfFormat.h) built from /proc holding those objects.
+//
+// Contract:
+// - RegQueryValueExA with a null data pointer stores the value's size in *cbData and succeeds;
+//   with a buffer smaller than the value it stores the size and returns ERROR_MORE_DATA.
+// - A performance query that gets ERROR_MORE_DATA keeps the block it built, and serves it to the
+//   following retries with the same value name, so /proc is scanned once per refresh.
+// - Key paths and value names compare without regard to case.
+// - Failures come back as Win32 error codes; nothing is thrown or logged.
+// - Single-threaded: callers use the registry from the user-interface thread only.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+struct RegKeyNode;
+using HKEY = RegKeyNode*;
+using REGSAM = DWORD;
+
+extern const HKEY HKEY_LOCAL_MACHINE;
+extern const HKEY HKEY_PERFORMANCE_DATA;
+
+constexpr REGSAM KEY_READ = 0x20019;
+constexpr DWORD REG_NONE = 0;
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_BINARY = 3;
+constexpr DWORD REG_DWORD = 4;
+constexpr DWORD REG_MULTI_SZ = 7;
+
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM desired, HKEY* result);
+LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                      DWORD* cbData);
+LONG RegCloseKey(HKEY key);
+
+// Test seams. A performance source replaces the /proc source for every query of
+// HKEY_PERFORMANCE_DATA: it receives the value name, the caller's buffer (null for a size query)
+// and the size in and out, and returns the query's result.
+using PerfValueSource = std::function<LONG(const std::string& valueName, BYTE* data, DWORD* cbData)>;
+void SetPerformanceSourceForTesting(PerfValueSource source);
+void ResetPerformanceSourceForTesting();
+
+// Overrides one value of the HKEY_LOCAL_MACHINE tree (subKey as opened, valueName as queried):
+// a value replaces the live one, std::nullopt removes it.
+struct RegValue {
+    DWORD type = REG_NONE;
+    std::string bytes;
+};
+void OverrideMachineValueForTesting(const std::string& subKey, const std::string& valueName,
+                                    std::optional<RegValue> value);
+void ResetMachineValuesForTesting();
+
+// Points the /proc source at another root (a fixture tree); "/proc" is the live one.
+void SetProcRootForTesting(const std::string& root);
