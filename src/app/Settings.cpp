@@ -6,13 +6,16 @@
 #include <cstdio>
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 namespace {
 
+// The path is worked out on every call, so a changed $XDG_CONFIG_HOME takes effect at once.
 QSettings OpenStore()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Carvenholt", "Vantrel");
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QSettings(home + "/Carvenholt/Vantrel.conf", QSettings::IniFormat);
 }
 
 QString StoreKey(const std::string& section, const std::string& key)

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <QDir>
-#include <QSettings>
 #include <QTemporaryDir>
 
 class TempSettings {
@@ -16,7 +15,6 @@ public:
     TempSettings()
     {
         setenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit().constData(), 1);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home_.path());
     }
 
     std::string FilePath() const { return home_.path().toStdString() + "/Carvenholt/Vantrel.conf"; }
