@@ -1,7 +1,9 @@
 #include "dialogs/SystemTray.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include <QIcon>
+#include <QPixmap>
 
 CSystemTray::CSystemTray(QWidget* mainWindow) : m_mainWnd(mainWindow) {}
 
@@ -10,7 +12,7 @@ CSystemTray::~CSystemTray()
     RemoveFromTray();
 }
 
-BOOL CSystemTray::AddToTray(UINT callbackMessage, const char* tip, const QIcon& icon, UINT id)
+BOOL CSystemTray::AddToTray(UINT callbackMessage, const char* tip, HICON icon, UINT id)
 {
     m_tnd.uID = id;
     m_tnd.hIcon = icon;
@@ -21,7 +23,7 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const char* tip, const QIcon& 
     return m_bEnabled;
 }
 
-BOOL CSystemTray::ChangeIcon(const QIcon& icon)
+BOOL CSystemTray::ChangeIcon(HICON icon)
 {
     if (!m_bEnabled)
         return FALSE;
@@ -65,7 +67,7 @@ BOOL CSystemTray::NotifyArea(Notify action)
     if (!m_icon)
         return FALSE;
     if (m_tnd.uFlags & NIF_ICON)
-        m_icon->setIcon(m_tnd.hIcon);
+        m_icon->setIcon(QIcon(QPixmap::fromImage(IconImage(m_tnd.hIcon))));
     if (m_tnd.uFlags & NIF_TIP)
         m_icon->setToolTip(QString::fromLocal8Bit(m_tnd.szTip));
     if (action == Notify::Add)

@@ -8,20 +8,22 @@
 //   and the program then runs without the icon: every later call does nothing and reports FALSE,
 //   and IsInTray() stays false so the frame knows there is no way back from a hidden window.
 // - While added, ChangeIcon and ChangeTip replace the icon and the tip; the record keeps the last
-//   icon and tip sent. RemoveFromTray (also run by the destructor) takes the icon away for good.
+//   icon and tip sent. The area takes a copy of an icon's picture: the caller keeps its handle
+//   and may destroy it once the icon has been replaced or removed. RemoveFromTray (also run by the destructor) takes the icon away for good.
 // - Mouse activity on the icon arrives as the callback message through WindowProc, which hands it
 //   to OnTrayMessage with the icon's identifier and the mouse message (WM_LBUTTONDBLCLK, ...).
 
 #include <memory>
 #include <string>
 
-#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "platform/GdiObjects.h"
 #include "platform/WinTypes.h"
+#include "platform/Windows.h"
 
 // Which fields of the record the next notification carries.
 constexpr UINT NIF_MESSAGE = 0x1;
@@ -33,7 +35,7 @@ struct NOTIFYICONDATA {
     UINT uID = 0;               // the icon's identifier, reported with every callback
     UINT uFlags = 0;            // fields of the last notification
     UINT uCallbackMessage = 0;  // message number the mouse callbacks carry
-    QIcon hIcon;                // the icon last shown
+    HICON hIcon = nullptr;      // the icon last shown; the caller's, not owned
     char szTip[64] = {};        // the tip last shown, zero-terminated, at most 63 characters
 };
 
@@ -44,8 +46,8 @@ public:
     explicit CSystemTray(QWidget* mainWindow);
     ~CSystemTray() override;
 
-    BOOL AddToTray(UINT callbackMessage, const char* tip, const QIcon& icon, UINT id);
-    BOOL ChangeIcon(const QIcon& icon);
+    BOOL AddToTray(UINT callbackMessage, const char* tip, HICON icon, UINT id);
+    BOOL ChangeIcon(HICON icon);
     BOOL ChangeTip(const char* tip);
     void RemoveFromTray();
 

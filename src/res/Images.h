@@ -4,12 +4,15 @@
 // size it is drawn at; a bitmap under ":/vantrel/bitmap/<name>.png", a numbered bitmap named by its
 // number. A picture that is not there loads as a null image or icon, never as an error.
 
+#include <cstdlib>
 #include <string>
 
 #include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QString>
+
+#include "platform/GdiObjects.h"
 
 // Icons.
 constexpr int IDI_VANTREL = 101;       // the application: 16 to 256 pixels
@@ -32,6 +35,27 @@ inline QString IconResourceDir(int id)
 inline QImage LoadIconImage(int id, int size)
 {
     return QImage(QStringLiteral("%1/%2.png").arg(IconResourceDir(id)).arg(size));
+}
+
+// The size nearest to `size` that the icon is drawn at (the larger of two as near), 0 when the
+// id has no icon.
+inline int NearestIconSize(int id, int size)
+{
+    int nearest = 0;
+    for (const QString& file : QDir(IconResourceDir(id)).entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const int drawn = file.section(QLatin1Char('.'), 0, 0).toInt();
+        const int distance = std::abs(drawn - size), best = std::abs(nearest - size);
+        if (nearest == 0 || distance < best || (distance == best && drawn > nearest))
+            nearest = drawn;
+    }
+    return nearest;
+}
+
+// An icon handle (DestroyIcon when done) drawn at the size nearest to `size`; null when the id
+// has no icon.
+inline HICON LoadResourceIcon(int id, int size = 32)
+{
+    return CreateIconFromImage(LoadIconImage(id, NearestIconSize(id, size)));
 }
 
 // Every size the icon is drawn at, for Qt to choose from; a null icon when the id has none.

@@ -47,44 +47,51 @@ class TrayWithoutNotificationArea : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()); }
 
+    void TearDown() override
+    {
+        DestroyIcon(appIcon);
+        DestroyIcon(halfLoadIcon);
+    }
+
     QMainWindow mainWindow;
     CSystemTray tray{&mainWindow};
+    HICON appIcon = LoadResourceIcon(IDI_VANTREL);
+    HICON halfLoadIcon = LoadResourceIcon(IDI_LOAD_FIRST + 6, 16);
 };
 
 TEST_F(TrayWithoutNotificationArea, StartsWithoutTheIconAndSaysSo)
 {
-    EXPECT_FALSE(tray.AddToTray(kCallback, "Vantrel", LoadIconResource(IDI_VANTREL), kIconId));
+    EXPECT_FALSE(tray.AddToTray(kCallback, "Vantrel", appIcon, kIconId));
     EXPECT_FALSE(tray.IsInTray());
     EXPECT_TRUE(tray.findChildren<QSystemTrayIcon*>().isEmpty());
 }
 
 TEST_F(TrayWithoutNotificationArea, LaterChangesSendNothing)
 {
-    const QIcon appIcon = LoadIconResource(IDI_VANTREL);
     tray.AddToTray(kCallback, "Vantrel", appIcon, kIconId);
     const UINT flagsOfAdd = tray.Record().uFlags;
 
-    EXPECT_FALSE(tray.ChangeIcon(LoadIconResource(IDI_LOAD_FIRST + 6)));
+    EXPECT_FALSE(tray.ChangeIcon(halfLoadIcon));
     EXPECT_FALSE(tray.ChangeTip(LoadTipText(50, 20).c_str()));
     tray.RemoveFromTray();
 
     EXPECT_EQ(tray.Record().uFlags, flagsOfAdd);
     EXPECT_STREQ(tray.Record().szTip, "Vantrel");
-    EXPECT_EQ(tray.Record().hIcon.cacheKey(), appIcon.cacheKey());
+    EXPECT_EQ(tray.Record().hIcon, appIcon);
     EXPECT_FALSE(tray.IsInTray());
 }
 
 TEST_F(TrayWithoutNotificationArea, LongTipIsCutToSixtyThreeCharacters)
 {
     const std::string tip(100, 'x');
-    tray.AddToTray(kCallback, tip.c_str(), QIcon(), kIconId);
+    tray.AddToTray(kCallback, tip.c_str(), appIcon, kIconId);
     EXPECT_EQ(std::strlen(tray.Record().szTip), 63u);
 }
 
 // The mouse callbacks go through the record, whether or not an area took the icon.
 TEST_F(TrayWithoutNotificationArea, DoubleClickBringsBackAHiddenMainWindow)
 {
-    tray.AddToTray(kCallback, "Vantrel", QIcon(), kIconId);
+    tray.AddToTray(kCallback, "Vantrel", appIcon, kIconId);
     mainWindow.showMinimized();
     mainWindow.hide();
     ASSERT_FALSE(mainWindow.isVisible());
@@ -99,7 +106,7 @@ TEST_F(TrayWithoutNotificationArea, DoubleClickBringsBackAHiddenMainWindow)
 
 TEST_F(TrayWithoutNotificationArea, OtherCallbacksLeaveTheWindowAlone)
 {
-    tray.AddToTray(kCallback, "Vantrel", QIcon(), kIconId);
+    tray.AddToTray(kCallback, "Vantrel", appIcon, kIconId);
     ASSERT_FALSE(mainWindow.isVisible());
 
     struct Case {

@@ -105,6 +105,37 @@ TEST(IconResources, UnknownIdentifierLoadsNothing)
     EXPECT_TRUE(LoadBitmapResource("NOSUCH").isNull());
 }
 
+TEST(IconResources, HandlesComeAtTheNearestSizeDrawn)
+{
+    struct Case {
+        int id;
+        int asked;
+        int drawn;
+    };
+    const Case cases[] = {
+        {IDI_THREAD, 32, 32}, {IDI_PROCESS, 16, 16}, {IDI_PROCESS, 20, 16},
+        {IDI_VANTREL, 40, 48}, {IDI_LOAD_FIRST, 32, 16},
+    };
+    for (const Case& c : cases) {
+        HICON icon = LoadResourceIcon(c.id, c.asked);
+        ASSERT_NE(icon, nullptr) << c.id;
+        EXPECT_EQ(IconImage(icon).size(), QSize(c.drawn, c.drawn)) << c.id << " asked " << c.asked;
+        DestroyIcon(icon);
+    }
+    EXPECT_EQ(LoadResourceIcon(107), nullptr);
+}
+
+TEST(IconResources, GaugeHandleKeepsItsTransparentSurround)
+{
+    HICON icon = LoadResourceIcon(IDI_LOAD_FIRST + 11, 16);
+    const QImage image = IconImage(icon);
+    DestroyIcon(icon);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(14, 14)), 0);
+    EXPECT_EQ(image.pixel(5, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(5, 12), qRgb(0, 255, 0));
+}
+
 TEST(BitmapResources, ModuleChipIsTwelvePixelsOnMagenta)
 {
     const QImage chip = LoadBitmapResource(IDB_MODULE_CHIP);
