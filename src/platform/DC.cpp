@@ -19,11 +19,6 @@ QPainter::CompositionMode CompositionForRop(int rop2)
     }
 }
 
-CGdiObject* Stock(int index)
-{
-    return GetStockObject(index);
-}
-
 }  // namespace
 
 CDC::CDC()
@@ -113,7 +108,7 @@ CGdiObject* CDC::SelectObject(CGdiObject* object)
 
 CGdiObject* CDC::SelectStockObject(int index)
 {
-    return SelectObject(Stock(index));
+    return SelectObject(CGdiObject::FromStock(index));
 }
 
 int CDC::SetROP2(int mode)

@@ -324,7 +324,7 @@ private:
     CFont guiFont;
 };
 
-CGdiObject* GetStockObject(int index)
+CGdiObject* CGdiObject::FromStock(int index)
 {
     return CStockObjects::Instance().Get(index);
 }

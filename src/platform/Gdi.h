@@ -104,6 +104,12 @@ public:
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
 
+    // The stock pen, brush or font of an index (NULL_PEN, NULL_BRUSH, BLACK_PEN, WHITE_BRUSH,
+    // DEFAULT_GUI_FONT); null for any other index. DEFAULT_GUI_FONT is the application's
+    // default font as it is at the time of the call. (The stock palette is a handle:
+    // GetStockObject in platform/GdiObjects.h.)
+    static CGdiObject* FromStock(int index);
+
     Kind GetKind() const { return m_kind; }
     // TRUE while the object holds a created pen, brush, font or bitmap.
     BOOL IsCreated() const { return m_created ? TRUE : FALSE; }
@@ -178,7 +184,3 @@ private:
     LOGFONT m_lf{};    // the description GetLogFont hands back
 };
 
-// The stock object of an index (NULL_PEN, NULL_BRUSH, BLACK_PEN, WHITE_BRUSH,
-// DEFAULT_GUI_FONT); null for any other index. DEFAULT_GUI_FONT is the application's default
-// font as it is at the time of the call.
-CGdiObject* GetStockObject(int index);

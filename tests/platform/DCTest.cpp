@@ -115,7 +115,7 @@ TEST(DCRasterOpTest, FillsIgnoreTheRasterOperation)
     dc.FillRect(&rc, &blue);
     EXPECT_TRUE(canvas.AllOf(RECT{1, 1, 4, 4}, kGreen));
     EXPECT_TRUE(canvas.AllOf(rc, kBlue));
-    dc.FillRect(&rc, static_cast<CBrush*>(GetStockObject(NULL_BRUSH)));
+    dc.FillRect(&rc, static_cast<CBrush*>(CGdiObject::FromStock(NULL_BRUSH)));
     EXPECT_TRUE(canvas.AllOf(rc, kBlue)) << "a hollow brush fills nothing";
 }
 
@@ -184,11 +184,11 @@ TEST(DCStateTest, SelectionsHandBackThePreviousObjectAndSaveRestores)
     CDC& dc = canvas.dc();
     CPen red(PS_SOLID, 1, kRed);
     CPen* first = dc.SelectObject(&red);
-    EXPECT_EQ(first, GetStockObject(BLACK_PEN));
+    EXPECT_EQ(first, CGdiObject::FromStock(BLACK_PEN));
     CPen unmade;
     EXPECT_EQ(dc.SelectObject(&unmade), nullptr) << "an object never created is not selected";
     EXPECT_EQ(dc.SelectStockObject(NULL_PEN), &red);
-    EXPECT_EQ(dc.SelectObject(static_cast<CGdiObject*>(&red)), GetStockObject(NULL_PEN));
+    EXPECT_EQ(dc.SelectObject(static_cast<CGdiObject*>(&red)), CGdiObject::FromStock(NULL_PEN));
 
     const int level = dc.SaveDC();
     EXPECT_EQ(level, 1);

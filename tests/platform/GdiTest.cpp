@@ -135,20 +135,20 @@ TEST(GdiObjectTest, ObjectsAreCreatedOnceAndStockObjectsCannotBeDeleted)
     EXPECT_FALSE(dashed.CreatePen(2, 1, 0)) << "only solid and null pens exist";
 
     for (int index : {NULL_PEN, NULL_BRUSH, BLACK_PEN, WHITE_BRUSH, DEFAULT_GUI_FONT}) {
-        CGdiObject* stock = GetStockObject(index);
+        CGdiObject* stock = CGdiObject::FromStock(index);
         ASSERT_NE(stock, nullptr) << index;
         EXPECT_TRUE(stock->IsCreated());
         EXPECT_FALSE(stock->DeleteObject()) << index;
         EXPECT_TRUE(stock->IsCreated());
     }
-    EXPECT_TRUE(static_cast<CBrush*>(GetStockObject(NULL_BRUSH))->IsHollow());
-    EXPECT_EQ(static_cast<CPen*>(GetStockObject(NULL_PEN))->GetStyle(), PS_NULL);
-    EXPECT_EQ(GetStockObject(3), nullptr);
+    EXPECT_TRUE(static_cast<CBrush*>(CGdiObject::FromStock(NULL_BRUSH))->IsHollow());
+    EXPECT_EQ(static_cast<CPen*>(CGdiObject::FromStock(NULL_PEN))->GetStyle(), PS_NULL);
+    EXPECT_EQ(CGdiObject::FromStock(3), nullptr);
 }
 
 TEST(FontTest, DefaultGuiFontRoundTripsThroughItsDescription)
 {
-    auto* gui = static_cast<CFont*>(GetStockObject(DEFAULT_GUI_FONT));
+    auto* gui = static_cast<CFont*>(CGdiObject::FromStock(DEFAULT_GUI_FONT));
     LOGFONT lf;
     ASSERT_EQ(gui->GetLogFont(&lf), static_cast<int>(sizeof(LOGFONT)));
     const QFontInfo guiInfo(QGuiApplication::font());
