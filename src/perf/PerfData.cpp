@@ -95,9 +95,9 @@ void CPerfData::BuildCounterIndex()
     m_threadIndex = FindCounterIndex(names, "Thread");
     m_threadIdIndex = FindCounterIndex(names, "ID Thread");
     m_threadTimeIndex = FindCounterIndex(names, "% Processor Time");
-    std::snprintf(m_queryValue, sizeof m_queryValue, "%ld %ld", static_cast<long>(m_processIndex),
-                  static_cast<long>(m_threadIndex));
-    std::snprintf(m_processQueryValue, sizeof m_processQueryValue, "%ld", static_cast<long>(m_processIndex));
+    std::snprintf(m_queryValue, sizeof m_queryValue, "%u %u", static_cast<unsigned>(m_processIndex),
+                  static_cast<unsigned>(m_threadIndex));
+    std::snprintf(m_processQueryValue, sizeof m_processQueryValue, "%u", static_cast<unsigned>(m_processIndex));
 }
 
 LONG CPerfData::QueryData(const char* valueName)
@@ -348,8 +348,8 @@ BOOL CPerfData::GetNextThread(int parent, PerfInstance& record)
 
 BOOL CPerfData::GetFirstThreadOfProcess(DWORD processId, PerfInstance& record)
 {
-    char valueName[32];
-    std::snprintf(valueName, sizeof valueName, "%s %lu", m_queryValue, static_cast<unsigned long>(processId));
+    char valueName[40];
+    std::snprintf(valueName, sizeof valueName, "%s %u", m_queryValue, static_cast<unsigned>(processId));
     m_threadParent = -1;
     if (!TakeSnapshot(valueName))
         return FALSE;

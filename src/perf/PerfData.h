@@ -104,7 +104,7 @@ private:
     DWORD m_threadIndex = 0;
     DWORD m_threadTimeIndex = 0;
     DWORD m_threadIdIndex = 0;
-    char m_queryValue[20] = "";         // "Process Thread": both objects
+    char m_queryValue[24] = "";         // "Process Thread": both objects
     char m_processQueryValue[12] = "";  // "Process": the Process object alone, no thread files read
     const PERF_OBJECT_TYPE* m_walkObject = nullptr;        // the object being walked
     const PERF_INSTANCE_DEFINITION* m_instance = nullptr;  // where the walk stands; null when over

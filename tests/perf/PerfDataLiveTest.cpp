@@ -1,6 +1,9 @@
 // The reader on this machine's live processes, with children the test starts and ends itself.
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -122,6 +125,44 @@ TEST_F(PerfDataLiveTest, OneInstancePerProcessPlusIdle)
     for (DWORD id : walked)
         passing += id != 0 && !before.count(id) && !after.count(id) ? 1 : 0;
     EXPECT_LE(passing, 20) << "only processes that came and went during the walk are extra";
+}
+
+// The machine name under host names of our choosing, set in a UTS namespace of a child so the
+// machine's own name is untouched. Needs the right to create namespaces (root here).
+TEST(MachineNameTest, LongNamesAndLeadingBackslashes)
+{
+    struct Case {
+        std::string hostName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"box-with-a-name-well-past-fifteen.example.org", "\\\\box-with-a-name-well-past-fifteen"},
+        {"\\\\already", "\\\\already"},
+        {std::string(64, 'n'), "\\\\" + std::string(64, 'n')},
+    };
+    for (const Case& c : cases) {
+        int answer[2];
+        ASSERT_EQ(pipe(answer), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (unshare(CLONE_NEWUTS) != 0 || sethostname(c.hostName.data(), c.hostName.size()) != 0)
+                _exit(2);
+            CPerfData data;
+            data.ConnectLocal();
+            const std::string name = data.GetMachineName();
+            _exit(write(answer[1], name.data(), name.size()) == static_cast<ssize_t>(name.size()) ? 0 : 3);
+        }
+        close(answer[1]);
+        char buffer[128];
+        const ssize_t n = read(answer[0], buffer, sizeof buffer);
+        close(answer[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "no right to create a UTS namespace";
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(buffer, n), c.expected);
+    }
 }
 
 }  // namespace
