@@ -147,7 +147,8 @@ bool ProcessHandleHasAccess(HANDLE handle, DWORD access)
 
 bool ProcessHandleStillNamesProcess(HANDLE handle)
 {
-    return handle && pidfd_send_signal(handle->pidfd, 0, nullptr, 0) == 0;
+    // Another user's process refuses even the null signal, but it is still there to refuse.
+    return handle && (pidfd_send_signal(handle->pidfd, 0, nullptr, 0) == 0 || errno == EPERM);
 }
 
 BOOL TerminateProcess(HANDLE handle, UINT)
