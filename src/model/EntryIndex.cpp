@@ -46,13 +46,13 @@ void CEntryIndex::Build(const std::vector<CListEntry*>& entries, bool matchStart
 }
 
 template <class Slot, class Matches>
-size_t CEntryIndex::Probe(const std::vector<Slot>& slots, size_t hash, Matches matches)
+size_t CEntryIndex::Probe(const std::vector<Slot>& table, size_t hash, Matches matches)
 {
-    const size_t mask = slots.size() - 1;
-    size_t slot = hash & mask;
-    while (Occupied(slots[slot]) && !matches(slots[slot]))
-        slot = (slot + 1) & mask;
-    return slot;
+    const size_t mask = table.size() - 1;
+    size_t at = hash & mask;
+    while (Occupied(table[at]) && !matches(table[at]))
+        at = (at + 1) & mask;
+    return at;
 }
 
 size_t CEntryIndex::IdSlotFor(DWORD id, LONGLONG start) const

@@ -63,7 +63,7 @@ private:
     void Chain(int position);
     void ChainPath(int position);
     template <class Slot, class Matches>
-    static size_t Probe(const std::vector<Slot>& slots, size_t hash, Matches matches);
+    static size_t Probe(const std::vector<Slot>& table, size_t hash, Matches matches);
 
     const std::vector<CListEntry*>* m_entries = nullptr;  // the list's array, in list order
     bool m_matchStart = false;

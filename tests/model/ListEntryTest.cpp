@@ -7,6 +7,7 @@
 #include "model/ListEntry.h"
 #include "model/ProcessList.h"
 #include "model/ThreadList.h"
+#include "platform/Process.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
 #include "support/SpawnedChild.h"
@@ -161,12 +162,14 @@ TEST(ListEntryTest, MemoryShareOfTheWorkingSetAndOfTheFreePageFile)
         {"app", 4'999'999, 1'000'000'000, 1, 1, 0},
         {"app", 5'000'000, 1'000'000'000, 1, 1, 1},  // a half rounds away from zero
         {"app", 0, 1'000'000'000, 1, 1, 0},
-        {"app", 1'200'000'000, 1'000'000'000, 1, 1, 17},  // over 100 %: the previous share
-        {"app", 250'000'000, 0, 1, 1, 17},                // no physical memory: the previous share
-        {CListEntry::kFreeResourcesLabel, 999, 1, 8'000'000'000, 2'000'000'000, 25},
+        {"app", 1'200'000'000, 1'000'000'000, 1, 1, 75},  // over 100 %: the previous share
+        {"app", 250'000'000, 0, 1, 1, 75},                // no physical memory: the previous share
+        {CListEntry::kFreeResourcesLabel, 999, 1, 8'000'000'000, 4'000'000'000, 50},
         {CListEntry::kFreeResourcesLabel, 0, 1, 3, 2, 67},  // a third used, in single precision
-        {CListEntry::kFreeResourcesLabel, 0, 1, 0, 0, 17},  // no page file: the previous share
-        {CListEntry::kFreeResourcesLabel, 0, 1, 2, 3, 17},  // more free than there is
+        // 0.29 times 100 is 29 in single precision, just below it in double precision.
+        {CListEntry::kFreeResourcesLabel, 0, 1, 100, 71, 71},
+        {CListEntry::kFreeResourcesLabel, 0, 1, 0, 0, 75},  // no page file: the previous share
+        {CListEntry::kFreeResourcesLabel, 0, 1, 2, 3, 75},  // more free than there is
     };
     for (const Case& c : cases) {
         EntryFixture fixture;
@@ -174,11 +177,11 @@ TEST(ListEntryTest, MemoryShareOfTheWorkingSetAndOfTheFreePageFile)
         MEMORYSTATUS status = fixture.machine.memory;
         status.dwTotalPhys = 100;
         status.dwTotalPageFile = 100;
-        status.dwAvailPageFile = 83;
+        status.dwAvailPageFile = 75;
         fixture.machine.SetMemory(status);
         fixture.list.Refresh(FALSE);  // the list reads the figures once per refresh
-        EntryFixture::Feed(row, 0, 17);
-        ASSERT_EQ(row.GetMemory(), 17u) << c.label;
+        EntryFixture::Feed(row, 0, 75);
+        ASSERT_EQ(row.GetMemory(), 75u) << c.label;
 
         status.dwTotalPhys = c.totalPhys;
         status.dwTotalPageFile = c.totalPage;

@@ -35,6 +35,7 @@ public:
         memory.dwTotalPageFile = 8'000'000'000;
         memory.dwAvailPageFile = 2'000'000'000;
         SetMemoryStatusForTesting(memory);
+        Serve({});
     }
     ~ModelMachine()
     {
