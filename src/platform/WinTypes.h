@@ -72,3 +72,10 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b)
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+
+// Results of a modal dialog.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// The "no particular colour" value: a colour chooser's "Automatic", a drawing call's default.
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;

@@ -1,0 +1,136 @@
+#include "dialogs/ColourPicker.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "dialogs/ColourPopup.h"
+#include "dialogs/SystemLook.h"
+
+using namespace look;
+
+CColourPicker::CColourPicker(int controlId, const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent),
+      controlId_(controlId),
+      fillColour_(GetSysColor(COLOR_BTNFACE)),
+      captionColour_(GetSysColor(COLOR_BTNTEXT))
+{
+    const int side = ArrowSide();
+    setFixedHeight(side + 2 * GetSystemMetrics(SM_CYEDGE));
+    setMinimumWidth(2 * (side + GetSystemMetrics(SM_CXEDGE)));
+    // Enter in a dialog belongs to its OK button, not to a colour button that has the focus.
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, &CColourPicker::OpenPopup);
+}
+
+int CColourPicker::ArrowSide()
+{
+    return std::max({5 * GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CXHTHUMB),
+                     5 * GetSystemMetrics(SM_CYEDGE), GetSystemMetrics(SM_CYVTHUMB)});
+}
+
+void CColourPicker::SetFillColour(COLORREF colour)
+{
+    fillColour_ = colour;
+    if (isVisible())
+        repaint();
+}
+
+void CColourPicker::SetCaptionColour(COLORREF colour)
+{
+    captionColour_ = colour;
+    if (isVisible())
+        repaint();
+}
+
+COLORREF CColourPicker::GetPickedColour() const
+{
+    return pickMode_ == PICK_CAPTION ? captionColour_ : fillColour_;
+}
+
+void CColourPicker::SetPickedColour(COLORREF colour)
+{
+    if (pickMode_ == PICK_CAPTION)
+        SetCaptionColour(colour);
+    else
+        SetFillColour(colour);
+}
+
+void CColourPicker::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    const LONG side = ArrowSide();
+    const LONG edgeX = GetSystemMetrics(SM_CXEDGE);
+    const LONG edgeY = GetSystemMetrics(SM_CYEDGE);
+    arrowRect_ = {width() - side - edgeX, edgeY, width() - edgeX, height() - edgeY};
+}
+
+void CColourPicker::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const bool disabled = !isEnabled();
+    const bool selected = isDown() || active_;
+    DrawScrollDownArrow(painter, arrowRect_, selected, disabled);
+
+    const RECT item{0, 0, width(), height()};
+    DrawEdge(painter, item, EDGE_SUNKEN);
+    RECT swatch = Inflated(item, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
+    swatch.right -= arrowRect_.right - arrowRect_.left;
+    const bool faceOnly = disabled || fillColour_ == CLR_DEFAULT;
+    FillRect(painter, swatch, faceOnly ? GetSysColor(COLOR_BTNFACE) : fillColour_);
+
+    if (!text().isEmpty())
+        DrawCaption(painter, swatch, disabled);
+    if (hasFocus())
+        DrawFocusRect(painter, Inflated(swatch, -1, -1));
+}
+
+void CColourPicker::DrawCaption(QPainter& painter, const RECT& swatch, bool disabled) const
+{
+    const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
+    painter.setFont(font());
+    if (disabled) {
+        painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
+        painter.drawText(ToQRect(swatch).translated(1, 1), flags, text());
+        painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+    } else {
+        painter.setPen(ToQColor(captionColour_ == CLR_DEFAULT ? RGB(0, 0, 0) : captionColour_));
+    }
+    painter.drawText(ToQRect(swatch), flags, text());
+}
+
+void CColourPicker::OpenPopup()
+{
+    active_ = TRUE;
+    auto* popup = new CColourPopup(mapToGlobal(QPoint(0, height())), GetPickedColour(), this, defaultText_,
+                                   customText_);
+    connect(popup, &CColourPopup::ColourPreview, this, &CColourPicker::OnPopupPreview);
+    connect(popup, &CColourPopup::ColourChosen, this, &CColourPicker::OnPopupChosen);
+    connect(popup, &CColourPopup::ColourCancelled, this, &CColourPicker::OnPopupCancelled);
+    emit ColourOpened(GetPickedColour(), controlId_);
+}
+
+void CColourPicker::OnPopupPreview(COLORREF colour)
+{
+    if (livePreview_)
+        SetPickedColour(colour);
+    emit ColourPreview(colour, controlId_);
+}
+
+void CColourPicker::OnPopupChosen(COLORREF colour)
+{
+    active_ = FALSE;
+    SetPickedColour(colour);
+    emit ColourClosed(colour, controlId_);
+    emit ColourChosen(colour, controlId_);
+}
+
+// The colour is the one the popup opened with, which undoes any live preview.
+void CColourPicker::OnPopupCancelled(COLORREF colour)
+{
+    active_ = FALSE;
+    SetPickedColour(colour);
+    emit ColourClosed(colour, controlId_);
+    emit ColourCancelled(colour, controlId_);
+}
