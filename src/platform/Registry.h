@@ -10,8 +10,9 @@
 // Contract:
 // - RegQueryValueExA with a null data pointer stores the value's size in *cbData and succeeds;
 //   with a buffer smaller than the value it stores the size and returns ERROR_MORE_DATA.
-// - A performance query that gets ERROR_MORE_DATA keeps the block it built, and serves it to the
-//   following retries with the same value name, so /proc is scanned once per refresh.
+// - A performance query that gets ERROR_MORE_DATA (or only the size) keeps the block it built,
+//   and serves it to the following retry with the same value name, so /proc is scanned once per
+//   refresh. The value names the /proc source accepts are described in platform/ProcPerfSource.h.
 // - Key paths and value names compare without regard to case.
 // - Failures come back as Win32 error codes; nothing is thrown or logged.
 // - Single-threaded: callers use the registry from the user-interface thread only.
@@ -46,6 +47,7 @@ LONG RegCloseKey(HKEY key);
 // and the size in and out, and returns the query's result.
 using PerfValueSource = std::function<LONG(const std::string& valueName, BYTE* data, DWORD* cbData)>;
 void SetPerformanceSourceForTesting(PerfValueSource source);
+// Back to the /proc source, reading the live /proc again.
 void ResetPerformanceSourceForTesting();
 
 // Overrides one value of the HKEY_LOCAL_MACHINE tree (subKey as opened, valueName as queried):
@@ -58,5 +60,6 @@ void OverrideMachineValueForTesting(const std::string& subKey, const std::string
                                     std::optional<RegValue> value);
 void ResetMachineValuesForTesting();
 
-// Points the /proc source at another root (a fixture tree); "/proc" is the live one.
+// Points the /proc source at another root (a fixture tree); "/proc" is the live one. A changed
+// root drops any kept block.
 void SetProcRootForTesting(const std::string& root);

@@ -73,9 +73,13 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
+// The mouse messages a notification icon reports.
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_USER = 0x0400;
+
 // Results of a modal dialog.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-
-// The "no particular colour" value: a colour chooser's "Automatic", a drawing call's default.
-constexpr COLORREF CLR_DEFAULT = 0xFF000000;

@@ -1,0 +1,115 @@
+#pragma once
+// The performance-data reader of one list.
+//
+// Call order: ConnectLocal once (it resolves the object and counter names to title indexes),
+// then any number of walks. A walk is one first step (GetFirstProcess, GetFirstThread or
+// GetFirstThreadOfProcess), which takes a new snapshot, followed by next steps of the same kind
+// until one returns FALSE. Each first step replaces the snapshot and invalidates the previous
+// walk. FindProcessInstance looks into the current snapshot without taking a new one.
+//
+// Guarantees: a step never reads outside the bytes the query returned; a block whose offsets
+// point outside them ends the walk (FALSE). Failures of the system are results, never thrown.
+// Used from the user-interface thread only.
+
+#include <memory>
+#include <string>
+
+#include "platform/PerfFormat.h"
+#include "platform/Registry.h"
+#include "platform/WinTypes.h"
+
+// One instance as the walk hands it out. The caller owns it and reuses it for a whole walk.
+struct PerfInstance {
+    std::string name;            // at most 255 bytes for a process, 99 for a thread
+    DWORD id = 0;                // "ID Process" or "ID Thread", the first 32 bits
+    double processorTime = 0.0;  // "% Processor Time" in 100 ns units; 0 without that counter
+    int position = 0;            // position in the Process object; set by the process steps only
+    LONGLONG startTime = 0;      // "Elapsed Time" raw value (start in 100 ns since boot) or 0;
+                                 // process steps only. Tells a reused identifier from its old owner.
+};
+
+class CPerfData {
+public:
+    static constexpr DWORD kInitialBufferSize = 51200;
+    static constexpr DWORD kBufferGrowth = 1024;
+    static constexpr size_t kMaxProcessName = 255;
+    static constexpr size_t kMaxThreadName = 99;
+
+    CPerfData() = default;
+    CPerfData(const CPerfData&) = delete;
+    CPerfData& operator=(const CPerfData&) = delete;
+
+    BOOL ConnectLocal();
+    std::string GetMachineName() const { return m_machineName; }
+    int GetProcessorCount() const { return m_processorCount; }
+
+    BOOL GetFirstProcess(PerfInstance& record);
+    BOOL GetNextProcess(PerfInstance& record);
+    BOOL GetFirstThread(int parent, PerfInstance& record);
+    BOOL GetNextThread(int parent, PerfInstance& record);
+
+    // The threads of the process with this identifier, found by its position in the same
+    // snapshot, which holds that process's threads alone. FALSE when the process is gone.
+    BOOL GetFirstThreadOfProcess(DWORD processId, PerfInstance& record);
+    BOOL GetNextThreadOfProcess(PerfInstance& record);
+
+    // Fills the record from the first process instance of the current snapshot whose id matches
+    // (id 0 is the idle process). FALSE when there is no snapshot or no such instance.
+    BOOL FindProcessInstance(DWORD processId, PerfInstance& record);
+
+    DWORD GetBufferSize() const { return m_bufferSize; }
+    const char* GetQueryValue() const { return m_queryValue; }
+
+private:
+    // The counter definitions a walk reads, found once per walk.
+    struct Definitions {
+        const PERF_COUNTER_DEFINITION* time = nullptr;
+        const PERF_COUNTER_DEFINITION* id = nullptr;
+        const PERF_COUNTER_DEFINITION* start = nullptr;  // process walks only
+    };
+
+    LONG QueryData(const char* valueName);
+    bool TakeSnapshot(const char* valueName);
+    void ReadProcessorCount(HKEY configKey);
+    void BuildCounterIndex();
+
+    template <class T>
+    const T* At(const void* base, ULONGLONG offset, size_t bytes = sizeof(T)) const;
+    const PERF_OBJECT_TYPE* FindObject(DWORD titleIndex) const;
+    const PERF_COUNTER_DEFINITION* FindCounter(const PERF_OBJECT_TYPE* object, DWORD titleIndex) const;
+    const PERF_INSTANCE_DEFINITION* FirstInstance(const PERF_OBJECT_TYPE* object) const;
+    const PERF_INSTANCE_DEFINITION* NextInstance(const PERF_INSTANCE_DEFINITION* instance) const;
+    bool ReadCounter(const PERF_INSTANCE_DEFINITION* instance, const PERF_COUNTER_DEFINITION* counter,
+                     size_t bytes, ULONGLONG& value) const;
+    void ReadName(const PERF_INSTANCE_DEFINITION* instance, size_t maxBytes, std::string& name) const;
+    void Fill(PerfInstance& record, const PERF_INSTANCE_DEFINITION* instance, const Definitions& defs,
+              bool isProcess) const;
+    Definitions ProcessDefinitions(const PERF_OBJECT_TYPE* object) const;
+    BOOL StartWalk(const PERF_OBJECT_TYPE* object, const Definitions& defs);
+    BOOL FindThreadFrom(int parent, PerfInstance& record);
+    static int InstanceCount(const PERF_OBJECT_TYPE* object);
+
+    HKEY m_performanceKey = HKEY_PERFORMANCE_DATA;
+    HKEY m_configKey = HKEY_LOCAL_MACHINE;
+    DWORD m_bufferSize = kInitialBufferSize;  // bytes allocated; only grows
+    std::unique_ptr<BYTE[]> m_buffer;         // the snapshot block; null until the first snapshot
+    DWORD m_dataSize = 0;                     // bytes of the current snapshot; 0 without one
+    const PERF_OBJECT_TYPE* m_processObject = nullptr;  // into m_buffer, valid until next snapshot
+    const PERF_OBJECT_TYPE* m_threadObject = nullptr;
+    int m_processorCount = 1;  // at least 1
+    DWORD m_processIndex = 0;  // title indexes; 0 while unresolved, which matches nothing
+    DWORD m_processTimeIndex = 0;
+    DWORD m_processIdIndex = 0;
+    DWORD m_elapsedTimeIndex = 0;
+    DWORD m_threadIndex = 0;
+    DWORD m_threadTimeIndex = 0;
+    DWORD m_threadIdIndex = 0;
+    char m_queryValue[24] = "";         // "Process Thread": both objects
+    char m_processQueryValue[12] = "";  // "Process": the Process object alone, no thread files read
+    const PERF_OBJECT_TYPE* m_walkObject = nullptr;        // the object being walked
+    const PERF_INSTANCE_DEFINITION* m_instance = nullptr;  // where the walk stands; null when over
+    Definitions m_definitions;                             // of m_walkObject
+    int m_position = 0;                                    // of m_instance within m_walkObject
+    int m_threadParent = -1;  // position of the process GetFirstThreadOfProcess found
+    std::string m_machineName;  // two backslashes and the computer name
+};

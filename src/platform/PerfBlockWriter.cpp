@@ -1,0 +1,201 @@
+#include "platform/PerfBlockWriter.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kPerfDataVersion = 1;
+constexpr DWORD kPerfDataRevision = 1;
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+size_t RoundUpTo8(size_t n) { return (n + 7) & ~size_t{7}; }
+
+// Decodes one UTF-8 sequence at text[i] and advances i; a malformed byte decodes as U+FFFD and
+// is skipped on its own, so no input can stall or overrun the decoder.
+char32_t DecodeUtf8(std::string_view text, size_t& i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length = 0;
+    char32_t code = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, minimum = 0x10000;
+    }
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return kReplacementCharacter;
+    }
+    for (int k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return kReplacementCharacter;
+        }
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        ++i;
+        return kReplacementCharacter;
+    }
+    i += length;
+    return code;
+}
+
+}  // namespace
+
+template <typename T> void CPerfBlockWriter::Store(size_t offset, const T& value)
+{
+    std::memcpy(bytes_.data() + offset, &value, sizeof value);
+}
+
+size_t CPerfBlockWriter::Append(size_t length)
+{
+    const size_t offset = bytes_.size();
+    bytes_.resize(offset + length);
+    return offset;
+}
+
+void CPerfBlockWriter::PadTo8() { bytes_.resize(RoundUpTo8(bytes_.size())); }
+
+void CPerfBlockWriter::Begin(LONGLONG perfTime, LONGLONG perfFreq)
+{
+    bytes_.clear();
+    objects_ = 0;
+    objectOpen_ = false;
+    perfTime_ = perfTime;
+    perfFreq_ = perfFreq;
+
+    PERF_DATA_BLOCK header{};
+    std::memcpy(header.Signature, u"PERF", sizeof header.Signature);
+    header.LittleEndian = 1;
+    header.Version = kPerfDataVersion;
+    header.Revision = kPerfDataRevision;
+    header.HeaderLength = RoundUpTo8(sizeof header);
+    header.DefaultObject = -1;
+    header.PerfTime.QuadPart = perfTime;
+    header.PerfFreq.QuadPart = perfFreq;
+    if (perfFreq > 0)
+        header.PerfTime100nSec.QuadPart =
+            perfTime / perfFreq * 10'000'000 + perfTime % perfFreq * 10'000'000 / perfFreq;
+    Store(Append(header.HeaderLength), header);
+}
+
+void CPerfBlockWriter::SetSystemTime(const SYSTEMTIME& time)
+{
+    Store(offsetof(PERF_DATA_BLOCK, SystemTime), time);
+}
+
+void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfCounterSpec> counters)
+{
+    if (objectOpen_)
+        EndObject();
+    if (objects_ == 0)
+        Store(offsetof(PERF_DATA_BLOCK, DefaultObject), static_cast<LONG>(objectTitleIndex));
+    objectOpen_ = true;
+    objectOffset_ = bytes_.size();
+    instances_ = 0;
+
+    PERF_OBJECT_TYPE object{};
+    object.HeaderLength = sizeof object;
+    object.DefinitionLength = sizeof object + counters.size() * sizeof(PERF_COUNTER_DEFINITION);
+    object.ObjectNameTitleIndex = objectTitleIndex;
+    object.DetailLevel = PERF_DETAIL_NOVICE;
+    object.NumCounters = counters.size();
+    object.PerfTime.QuadPart = perfTime_;
+    object.PerfFreq.QuadPart = perfFreq_;
+    Store(Append(sizeof object), object);
+
+    counters_.clear();
+    DWORD offset = sizeof(PERF_COUNTER_BLOCK);
+    for (const PerfCounterSpec& spec : counters) {
+        if (spec.size == 8)
+            offset = RoundUpTo8(offset);
+        PERF_COUNTER_DEFINITION definition{};
+        definition.ByteLength = sizeof definition;
+        definition.CounterNameTitleIndex = spec.titleIndex;
+        definition.DetailLevel = PERF_DETAIL_NOVICE;
+        definition.CounterType = spec.type;
+        definition.CounterSize = spec.size;
+        definition.CounterOffset = offset;
+        Store(Append(sizeof definition), definition);
+        counters_.push_back({spec.size, offset});
+        offset += spec.size;
+    }
+    counterBlockLength_ = RoundUpTo8(offset);
+    PadTo8();
+}
+
+DWORD CPerfBlockWriter::StoreName(std::string_view utf8Name, size_t offset)
+{
+    size_t units = 0;
+    const auto put = [&](char16_t unit) { Store(offset + 2 * units++, unit); };
+    for (size_t i = 0; i < utf8Name.size();) {
+        const char32_t code = DecodeUtf8(utf8Name, i);
+        if (code < 0x10000) {
+            put(static_cast<char16_t>(code));
+        } else {
+            put(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            put(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        }
+    }
+    put(u'\0');
+    const DWORD nameLength = 2 * units;
+    bytes_.resize(offset + nameLength);
+    PadTo8();
+    return nameLength;
+}
+
+void CPerfBlockWriter::AddInstance(std::string_view utf8Name, DWORD parentObjectTitleIndex,
+                                   DWORD parentObjectInstance, std::span<const ULONGLONG> values)
+{
+    const size_t instanceOffset = bytes_.size();
+    PERF_INSTANCE_DEFINITION instance{};
+    instance.ParentObjectTitleIndex = parentObjectTitleIndex;
+    instance.ParentObjectInstance = parentObjectInstance;
+    instance.UniqueID = PERF_NO_UNIQUE_ID;
+    instance.NameOffset = sizeof instance;
+    Store(Append(sizeof instance), instance);
+
+    // A UTF-8 name never needs more UTF-16 units than it has bytes, plus the terminator.
+    const size_t nameOffset = Append(2 * (utf8Name.size() + 1));
+    Store(instanceOffset + offsetof(PERF_INSTANCE_DEFINITION, NameLength), StoreName(utf8Name, nameOffset));
+    Store(instanceOffset + offsetof(PERF_INSTANCE_DEFINITION, ByteLength),
+          static_cast<DWORD>(bytes_.size() - instanceOffset));
+
+    const size_t blockOffset = Append(counterBlockLength_);
+    Store(blockOffset, PERF_COUNTER_BLOCK{counterBlockLength_});
+    for (size_t i = 0; i < counters_.size() && i < values.size(); ++i) {
+        if (counters_[i].size == 8)
+            Store(blockOffset + counters_[i].offset, values[i]);
+        else
+            Store(blockOffset + counters_[i].offset, static_cast<DWORD>(values[i]));
+    }
+    ++instances_;
+}
+
+void CPerfBlockWriter::EndObject()
+{
+    if (!objectOpen_)
+        return;
+    Store(objectOffset_ + offsetof(PERF_OBJECT_TYPE, TotalByteLength),
+          static_cast<DWORD>(bytes_.size() - objectOffset_));
+    Store(objectOffset_ + offsetof(PERF_OBJECT_TYPE, NumInstances), instances_);
+    objectOpen_ = false;
+    ++objects_;
+}
+
+std::span<const BYTE> CPerfBlockWriter::Finish()
+{
+    EndObject();
+    Store(offsetof(PERF_DATA_BLOCK, TotalByteLength), static_cast<DWORD>(bytes_.size()));
+    Store(offsetof(PERF_DATA_BLOCK, NumObjectTypes), objects_);
+    return Bytes();
+}

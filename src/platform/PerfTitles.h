@@ -1,0 +1,24 @@
+#pragma once
+// The title indexes of the performance objects and counters this machine publishes, and the
+// English name table ("Counter 009", perflib "009\Counters") that maps indexes to names.
+//
+// "% Processor Time" is listed twice, as on systems where several objects name the same
+// counter: the blocks carry the lower index, which is the one a lowest-index lookup resolves.
+
+#include <span>
+
+#include "platform/WinTypes.h"
+
+namespace perf_title {
+inline constexpr DWORD kProcessorTime = 6;
+inline constexpr DWORD kProcess = 20;
+inline constexpr DWORD kIdProcess = 22;
+inline constexpr DWORD kElapsedTime = 24;
+inline constexpr DWORD kThread = 30;
+inline constexpr DWORD kIdThread = 32;
+inline constexpr DWORD kProcessorTimeAgain = 40;
+inline constexpr DWORD kLast = kProcessorTimeAgain;  // "Last Counter": the highest index listed
+}  // namespace perf_title
+
+// The name table: zero-terminated pairs of decimal index and name, then an empty string.
+std::span<const BYTE> PerfNameTable();

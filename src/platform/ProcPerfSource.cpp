@@ -1,0 +1,461 @@
+#include "platform/ProcPerfSource.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+
+#include "platform/PerfTitles.h"
+#include "platform/RegValueBytes.h"
+
+namespace {
+
+constexpr LONGLONG kUnitsPerSecond = 10'000'000;  // 100-nanosecond units
+constexpr size_t kKernelNameCut = 15;              // longest name the kernel keeps for a task
+
+constexpr PerfCounterSpec kProcessCounters[] = {
+    {perf_title::kProcessorTime, PERF_100NSEC_TIMER, 8},
+    {perf_title::kIdProcess, PERF_COUNTER_RAWCOUNT, 4},
+    {perf_title::kElapsedTime, PERF_ELAPSED_TIME, 8},
+};
+constexpr PerfCounterSpec kThreadCounters[] = {
+    {perf_title::kProcessorTime, PERF_100NSEC_TIMER, 8},
+    {perf_title::kIdThread, PERF_COUNTER_RAWCOUNT, 4},
+    {perf_title::kIdProcess, PERF_COUNTER_RAWCOUNT, 4},
+};
+
+bool ParseDecimal(std::string_view text, ULONGLONG& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseId(std::string_view text, DWORD& id)
+{
+    ULONGLONG value = 0;
+    if (!ParseDecimal(text, value) || value > 0xFFFFFFFFu)
+        return false;
+    id = static_cast<DWORD>(value);
+    return true;
+}
+
+ULONGLONG TicksToUnits(ULONGLONG ticks, ULONGLONG ticksPerSecond)
+{
+    const unsigned __int128 units = static_cast<unsigned __int128>(ticks) * kUnitsPerSecond / ticksPerSecond;
+    return units > ~ULONGLONG{0} ? ~ULONGLONG{0} : static_cast<ULONGLONG>(units);
+}
+
+// Splits off the next blank-separated field of text.
+std::string_view NextField(std::string_view& text)
+{
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        text = {};
+        return {};
+    }
+    text.remove_prefix(start);
+    const size_t end = std::min(text.find(' '), text.size());
+    const std::string_view field = text.substr(0, end);
+    text.remove_prefix(end);
+    return field;
+}
+
+// Reads the start of a file into buffer (at most size bytes). Returns the bytes read, or -1 when
+// the file cannot be opened or read, which for /proc means the task has gone.
+ssize_t ReadFileAt(int dirFd, const char* path, char* buffer, size_t size)
+{
+    const int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t n = read(fd, buffer + used, size - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    close(fd);
+    return static_cast<ssize_t>(used);
+}
+
+// "<id>/<leaf>", formatted without allocating.
+struct IdPath {
+    IdPath(DWORD id, const char* leaf)
+    {
+        char* end = std::to_chars(text, text + 16, id).ptr;
+        *end++ = '/';
+        for (const char* c = leaf; *c != '\0' && end < text + sizeof text - 1; ++c)
+            *end++ = *c;
+        *end = '\0';
+    }
+    char text[32];
+};
+
+// Calls onId for every entry of the directory whose name is a task identifier.
+template <typename OnId> void ForEachIdEntry(int dirFd, OnId onId)
+{
+    if (lseek(dirFd, 0, SEEK_SET) < 0)
+        return;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const ssize_t n = getdents64(dirFd, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            DWORD id = 0;
+            if (ParseId(entry->d_name, id))
+                onId(id);
+            at += entry->d_reclen;
+        }
+    }
+}
+
+struct TaskStat {
+    std::string_view comm;
+    ULONGLONG utime = 0;
+    ULONGLONG stime = 0;
+    ULONGLONG start = 0;
+};
+
+// A stat line is "pid (comm) state ppid ...": comm may hold blanks and parentheses, so it ends at
+// the last ')'. utime, stime and starttime are fields 14, 15 and 22.
+bool ParseStat(std::string_view text, TaskStat& stat)
+{
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return false;
+    stat.comm = text.substr(open + 1, close - open - 1);
+    std::string_view rest = text.substr(close + 1);
+    bool complete = false;
+    for (int field = 3; field <= 22 && !rest.empty(); ++field) {
+        const std::string_view value = NextField(rest);
+        if (field == 14)
+            complete = ParseDecimal(value, stat.utime);
+        else if (field == 15)
+            complete = complete && ParseDecimal(value, stat.stime);
+        else if (field == 22)
+            return complete && ParseDecimal(value, stat.start);
+    }
+    return false;
+}
+
+bool ReadTaskStat(int dirFd, DWORD id, char (&buffer)[1024], TaskStat& stat)
+{
+    const ssize_t n = ReadFileAt(dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
+    return n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat);
+}
+
+SYSTEMTIME CurrentSystemTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    return SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                      static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                      static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1'000'000)};
+}
+
+}  // namespace
+
+CProcPerfSource::CProcPerfSource(std::string procRoot)
+    : root_(std::move(procRoot)), ticksPerSecond_(std::max(1L, sysconf(_SC_CLK_TCK)))
+{
+}
+
+CProcPerfSource::~CProcPerfSource()
+{
+    if (rootFd_ >= 0)
+        close(rootFd_);
+}
+
+void CProcPerfSource::SetProcRoot(std::string procRoot)
+{
+    if (rootFd_ >= 0)
+        close(rootFd_);
+    rootFd_ = -1;
+    root_ = std::move(procRoot);
+    keepBlock_ = false;
+    completedNames_.clear();
+}
+
+bool CProcPerfSource::OpenRoot()
+{
+    if (rootFd_ < 0)
+        rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return rootFd_ >= 0;
+}
+
+bool CProcPerfSource::ParseRequest(std::string_view valueName, Request& request)
+{
+    bool afterThread = false;
+    bool any = false;
+    for (std::string_view field = NextField(valueName); !field.empty(); field = NextField(valueName)) {
+        DWORD index = 0;
+        if (!ParseId(field, index)) {
+            ULONGLONG tooLarge = 0;
+            if (!ParseDecimal(field, tooLarge))
+                return false;  // not a list of indexes; an index too large for 32 bits names nothing
+            afterThread = false;
+            any = true;
+            continue;
+        }
+        any = true;
+        if (afterThread) {
+            request.oneProcess = true;
+            request.threadsOf = index;
+            afterThread = false;
+            continue;
+        }
+        request.process = request.process || index == perf_title::kProcess;
+        afterThread = index == perf_title::kThread;
+        request.thread = request.thread || afterThread;
+    }
+    return any;
+}
+
+LONG CProcPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
+{
+    const bool retry = keepBlock_ && valueName == keptName_;
+    keepBlock_ = false;
+    if (!retry) {
+        Request request;
+        if (!ParseRequest(valueName, request) || !Scan(request))
+            return ERROR_FILE_NOT_FOUND;
+    }
+    const LONG result = ReturnValueBytes(writer_.Bytes(), data, cbData);
+    if (data == nullptr || result == ERROR_MORE_DATA) {
+        keepBlock_ = true;
+        keptName_ = valueName;
+    }
+    return result;
+}
+
+bool CProcPerfSource::Scan(const Request& request)
+{
+    if (!OpenRoot())
+        return false;
+    ++scan_;
+    processes_.clear();
+    threads_.clear();
+    names_.clear();
+    const LONGLONG perfTime = ReadUptime();
+    ReadProcessorIdle();
+    if (request.process || request.thread) {
+        ListProcesses();
+        for (const DWORD pid : pids_)
+            ReadProcess(pid, request);
+        ForgetEndedProcesses();
+    }
+    WriteBlock(request, perfTime);
+    return true;
+}
+
+LONGLONG CProcPerfSource::ReadUptime() const
+{
+    char buffer[128];
+    const ssize_t n = ReadFileAt(rootFd_, "uptime", buffer, sizeof buffer);
+    if (n <= 0)
+        return 0;
+    std::string_view text(buffer, static_cast<size_t>(n));
+    text = NextField(text);
+    const size_t dot = std::min(text.find('.'), text.size());
+    ULONGLONG seconds = 0;
+    if (!ParseDecimal(text.substr(0, dot), seconds))
+        return 0;
+    LONGLONG units = static_cast<LONGLONG>(seconds) * kUnitsPerSecond;
+    LONGLONG scale = kUnitsPerSecond / 10;
+    for (size_t i = dot + 1; i < text.size() && scale > 0; ++i, scale /= 10)
+        units += (text[i] - '0') * scale;
+    return units;
+}
+
+// The per-processor lines "cpuN user nice system idle iowait ..." open /proc/stat. The buffer
+// grows until it holds all of them; the interrupt counts after them are never needed.
+void CProcPerfSource::ReadProcessorIdle()
+{
+    if (statBuffer_.empty())
+        statBuffer_.resize(16384);
+    for (;;) {
+        processors_.clear();
+        const ssize_t n = ReadFileAt(rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
+        const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
+        if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
+            wholeFile)
+            return;
+        statBuffer_.resize(2 * statBuffer_.size());
+    }
+}
+
+// Returns whether the text goes on past the processor lines. Unless the text is the whole file,
+// its last line may be cut by the end of the buffer and is not taken.
+bool CProcPerfSource::ParseProcessorLines(std::string_view text, bool wholeFile)
+{
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos && !wholeFile)
+            return false;
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end, text.size() - 1) + 1);
+        if (!line.starts_with("cpu"))
+            return true;
+        DWORD number = 0;
+        if (!ParseId(NextField(line).substr(3), number))
+            continue;  // the all-processors line
+        ULONGLONG fields[5] = {};
+        for (ULONGLONG& field : fields)
+            ParseDecimal(NextField(line), field);
+        processors_.push_back({number, TicksToUnits(fields[3] + fields[4], ticksPerSecond_)});
+    }
+    return false;
+}
+
+void CProcPerfSource::ListProcesses()
+{
+    pids_.clear();
+    ForEachIdEntry(rootFd_, [this](DWORD pid) { pids_.push_back(pid); });
+    std::sort(pids_.begin(), pids_.end());
+}
+
+bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request)
+{
+    char buffer[1024];
+    TaskStat stat;
+    if (!ReadTaskStat(rootFd_, pid, buffer, stat))
+        return false;
+    const size_t namesBefore = names_.size();
+    processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
+                          TicksToUnits(stat.start, ticksPerSecond_),
+                          Keep(ProcessName(pid, stat.comm, stat.start))});
+    const bool wantThreads = request.thread && (!request.oneProcess || request.threadsOf == pid);
+    if (wantThreads && !ReadThreads(pid, static_cast<DWORD>(processes_.size()))) {
+        processes_.pop_back();
+        names_.resize(namesBefore);
+        return false;
+    }
+    return true;
+}
+
+bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position)
+{
+    const int taskFd = openat(rootFd_, IdPath(pid, "task").text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (taskFd < 0)
+        return false;
+    const size_t first = threads_.size();
+    ForEachIdEntry(taskFd, [&](DWORD tid) {
+        char buffer[1024];
+        TaskStat stat;
+        if (ReadTaskStat(taskFd, tid, buffer, stat))
+            threads_.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
+                                Keep(stat.comm)});
+    });
+    close(taskFd);
+    std::sort(threads_.begin() + first, threads_.end(),
+              [](const ThreadRecord& a, const ThreadRecord& b) { return a.tid < b.tid; });
+    return true;
+}
+
+std::string_view CProcPerfSource::ProcessName(DWORD pid, std::string_view comm, ULONGLONG start)
+{
+    if (comm.size() != kKernelNameCut)
+        return comm;
+    auto found = completedNames_.find(pid);
+    if (found == completedNames_.end() || found->second.start != start || found->second.comm != comm) {
+        CompletedName completed{start, std::string(comm), CompleteFromCommandLine(pid, comm), 0};
+        found = completedNames_.insert_or_assign(pid, std::move(completed)).first;
+    }
+    found->second.scan = scan_;
+    return found->second.name;
+}
+
+// The first argument's base name, when it is the longer form of the cut name; else the cut name.
+std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm) const
+{
+    char buffer[4096];
+    const ssize_t n = ReadFileAt(rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
+    if (n <= 0)
+        return std::string(comm);
+    const std::string_view all(buffer, static_cast<size_t>(n));
+    const size_t end = all.find('\0');
+    if (end == std::string_view::npos && all.size() == sizeof buffer)
+        return std::string(comm);  // the argument goes on beyond the buffer: its base name is unknown
+    std::string_view argument = all.substr(0, end);
+    argument.remove_prefix(std::min(argument.rfind('/') + 1, argument.size()));
+    return std::string(argument.size() > comm.size() && argument.starts_with(comm) ? argument : comm);
+}
+
+void CProcPerfSource::ForgetEndedProcesses()
+{
+    std::erase_if(completedNames_, [this](const auto& entry) { return entry.second.scan != scan_; });
+}
+
+CProcPerfSource::TextRef CProcPerfSource::Keep(std::string_view text)
+{
+    const TextRef ref{names_.size(), text.size()};
+    names_.append(text);
+    return ref;
+}
+
+void CProcPerfSource::WriteBlock(const Request& request, LONGLONG perfTime)
+{
+    ULONGLONG idle = 0;
+    for (const ProcessorIdle& processor : processors_)
+        idle += processor.time;
+    ULONGLONG total = idle;
+    for (const ProcessRecord& process : processes_)
+        total += process.time;
+
+    writer_.Begin(perfTime, kUnitsPerSecond);
+    writer_.SetSystemTime(CurrentSystemTime());
+    if (request.process)
+        WriteProcesses(idle, total);
+    if (request.thread)
+        WriteThreads(request, total);
+    writer_.Finish();
+}
+
+void CProcPerfSource::WriteProcesses(ULONGLONG idle, ULONGLONG total)
+{
+    writer_.BeginObject(perf_title::kProcess, kProcessCounters);
+    writer_.AddInstance("Idle", 0, 0, std::array<ULONGLONG, 3>{idle, 0, 0});
+    for (const ProcessRecord& process : processes_)
+        writer_.AddInstance(Text(process.name), 0, 0, std::array<ULONGLONG, 3>{process.time, process.pid, process.start});
+    writer_.AddInstance("_Total", 0, 0, std::array<ULONGLONG, 3>{total, 0, 0});
+    writer_.EndObject();
+}
+
+void CProcPerfSource::WriteThreads(const Request& request, ULONGLONG total)
+{
+    // Idle and _Total carry process identifier 0: asking for the threads of process 0 gives theirs.
+    const bool pseudoThreads = !request.oneProcess || request.threadsOf == 0;
+    writer_.BeginObject(perf_title::kThread, kThreadCounters);
+    if (pseudoThreads) {
+        for (const ProcessorIdle& processor : processors_) {
+            char name[24] = "Idle/";
+            const char* end = std::to_chars(name + 5, name + sizeof name, processor.number).ptr;
+            writer_.AddInstance(std::string_view(name, end - name), perf_title::kProcess, 0,
+                                std::array<ULONGLONG, 3>{processor.time, 0, 0});
+        }
+    }
+    for (const ThreadRecord& thread : threads_)
+        writer_.AddInstance(Text(thread.name), perf_title::kProcess, thread.parent,
+                            std::array<ULONGLONG, 3>{thread.time, thread.tid, thread.pid});
+    if (pseudoThreads)
+        writer_.AddInstance("_Total", perf_title::kProcess, static_cast<DWORD>(processes_.size() + 1),
+                            std::array<ULONGLONG, 3>{total, 0, 0});
+    writer_.EndObject();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The performance data of this machine's processes and threads, read from /proc into blocks of
+// the published format (platform/PerfFormat.h), with the title indexes of platform/PerfTitles.h.
+//
+// A value name is a list of decimal title indexes separated by blanks:
+// - the Process index gives the "Process" object: "Idle" first (ID Process 0, the idle and
+//   iowait time of every processor), then each process in ascending identifier order, then
+//   "_Total" (the sum of them all);
+// - the Thread index gives the "Thread" object: for each of those instances in the same order,
+//   its threads, with the Process index as ParentObjectTitleIndex and the process's position as
+//   ParentObjectInstance; "Idle" has one thread per processor (ID Thread 0), "_Total" one;
+// - the number right after the Thread index, if any, is a process identifier: the Thread object
+//   then holds only the threads of that process (still under its position), and only that
+//   process's thread files are read;
+// - other indexes are ignored. Anything but such a list gives ERROR_FILE_NOT_FOUND.
+// Without the Thread index no thread file is read at all.
+//
+// Counters (values in 100-nanosecond units): Process: "% Processor Time" (user + system time,
+// 8 bytes), "ID Process" (4), "Elapsed Time" (the start since boot, 8; the objects' PerfTime is
+// the snapshot's time since boot, PerfFreq 10,000,000). Thread: "% Processor Time" (8),
+// "ID Thread" (4), "ID Process" (4).
+//
+// Every file is read with openat relative to the root's descriptor into a stack buffer; a task
+// that disappears while it is being read is left out. A process name that the kernel cut to 15
+// characters is completed from its first argument's base name, read once per process lifetime.
+// One /proc scan per refresh: see Query.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/PerfBlockWriter.h"
+
+class CProcPerfSource {
+public:
+    explicit CProcPerfSource(std::string procRoot = "/proc");
+    ~CProcPerfSource();
+    CProcPerfSource(const CProcPerfSource&) = delete;
+    CProcPerfSource& operator=(const CProcPerfSource&) = delete;
+
+    // Reads another tree laid out like /proc from now on.
+    void SetProcRoot(std::string procRoot);
+
+    // Answers as RegQueryValueExA does. A query that gets only the size (null data) or
+    // ERROR_MORE_DATA keeps its block: the next query with the same value name is served that
+    // block without a new scan; any other query scans afresh.
+    LONG Query(const std::string& valueName, BYTE* data, DWORD* cbData);
+
+private:
+    struct Request {
+        bool process = false;
+        bool thread = false;
+        bool oneProcess = false;  // threads of threadsOf only
+        DWORD threadsOf = 0;
+    };
+    struct TextRef {
+        size_t offset;  // into names_
+        size_t length;
+    };
+    struct ProcessRecord {
+        DWORD pid;
+        ULONGLONG time;
+        ULONGLONG start;
+        TextRef name;
+    };
+    struct ThreadRecord {
+        DWORD tid;
+        DWORD pid;
+        DWORD parent;  // position of the process instance
+        ULONGLONG time;
+        TextRef name;
+    };
+    struct ProcessorIdle {
+        DWORD number;
+        ULONGLONG time;
+    };
+    struct CompletedName {
+        ULONGLONG start;   // identifies the process's lifetime together with its pid
+        std::string comm;  // the kernel's cut name it was completed from
+        std::string name;
+        unsigned scan;     // last scan that saw it
+    };
+
+    static bool ParseRequest(std::string_view valueName, Request& request);
+    bool Scan(const Request& request);
+    bool OpenRoot();
+    LONGLONG ReadUptime() const;
+    void ReadProcessorIdle();
+    bool ParseProcessorLines(std::string_view text, bool wholeFile);
+    void ListProcesses();
+    bool ReadProcess(DWORD pid, const Request& request);
+    bool ReadThreads(DWORD pid, DWORD position);
+    std::string_view ProcessName(DWORD pid, std::string_view comm, ULONGLONG start);
+    std::string CompleteFromCommandLine(DWORD pid, std::string_view comm) const;
+    void ForgetEndedProcesses();
+    TextRef Keep(std::string_view text);
+    std::string_view Text(TextRef ref) const { return std::string_view(names_).substr(ref.offset, ref.length); }
+    void WriteBlock(const Request& request, LONGLONG perfTime);
+    void WriteProcesses(ULONGLONG idle, ULONGLONG total);
+    void WriteThreads(const Request& request, ULONGLONG total);
+
+    std::string root_;                 // the tree read, "/proc" when live
+    int rootFd_ = -1;                  // open descriptor of root_, or -1
+    ULONGLONG ticksPerSecond_;         // the kernel's clock tick rate for stat times
+    CPerfBlockWriter writer_;          // the last block built
+    bool keepBlock_ = false;           // writer_ holds a block to serve to a retry of keptName_
+    std::string keptName_;
+    unsigned scan_ = 0;                // counts scans, to age the name cache
+    std::vector<DWORD> pids_;          // process identifiers of the scan, ascending
+    std::vector<ProcessRecord> processes_;
+    std::vector<ThreadRecord> threads_;
+    std::vector<ProcessorIdle> processors_;
+    std::vector<char> statBuffer_;     // holds /proc/stat up to its last processor line
+    std::string names_;                // the scan's instance names, back to back
+    std::unordered_map<DWORD, CompletedName> completedNames_;  // by pid, processes with cut names
+};

@@ -1,0 +1,174 @@
+#pragma once
+// A machine of the test's own making behind the registry seams: a counter-name table, a
+// processor count and performance blocks built instance by instance. Every query of the
+// performance key is recorded with the buffer size it offered. Restores the live sources when
+// it goes.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/PerfBlockWriter.h"
+#include "platform/PerfFormat.h"
+#include "platform/Registry.h"
+
+namespace fake_perf {
+
+// The title indexes of the default name table.
+constexpr DWORD kProcess = 230;
+constexpr DWORD kThread = 232;
+constexpr DWORD kProcessorTime = 6;
+constexpr DWORD kProcessorTimeAgain = 900;  // the table names "% Processor Time" twice
+constexpr DWORD kIdProcess = 784;
+constexpr DWORD kIdThread = 804;
+constexpr DWORD kElapsedTime = 684;
+constexpr DWORD kLastCounter = 1000;
+
+inline constexpr const char* kPerflib = "software\\microsoft\\windows nt\\currentversion\\perflib";
+inline constexpr const char* kPerflib009 = "software\\microsoft\\windows nt\\currentversion\\perflib\\009";
+inline constexpr const char* kEnvironment = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+struct Process {
+    std::string name;
+    DWORD id = 0;
+    ULONGLONG time = 0;
+    ULONGLONG start = 0;
+};
+
+struct Thread {
+    DWORD parent = 0;  // position of the process
+    DWORD id = 0;
+    ULONGLONG time = 0;
+    DWORD processId = 0;
+};
+
+using NamePairs = std::vector<std::pair<std::string, std::string>>;
+
+inline NamePairs DefaultNames()
+{
+    return {{"6", "% Processor Time"}, {"230", "Process"},     {"232", "Thread"},
+            {"684", "Elapsed Time"},   {"784", "ID Process"},  {"804", "ID Thread"},
+            {"900", "% Processor Time"}};
+}
+
+// The name table as the registry stores it: index, name, ..., and an empty string at the end.
+inline std::string NameTable(const NamePairs& pairs)
+{
+    std::string table;
+    for (const auto& [index, name] : pairs) {
+        table += index;
+        table += '\0';
+        table += name;
+        table += '\0';
+    }
+    table += '\0';
+    return table;
+}
+
+inline RegValue Dword(DWORD value)
+{
+    return {REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
+}
+
+inline RegValue Text(const std::string& text) { return {REG_SZ, text + '\0'}; }
+
+// A block with a Process object (and a Thread object when threads are given), counters in the
+// order a producer writes them: processor time, id, elapsed time.
+inline std::vector<BYTE> BuildBlock(const std::vector<Process>& processes, const std::vector<Thread>* threads,
+                                    DWORD processTimeIndex = kProcessorTime, DWORD threadTimeIndex = kProcessorTime)
+{
+    CPerfBlockWriter writer;
+    writer.Begin(0, 10'000'000);
+    const PerfCounterSpec processCounters[] = {{processTimeIndex, PERF_100NSEC_TIMER, 8},
+                                               {kIdProcess, PERF_COUNTER_RAWCOUNT, 4},
+                                               {kElapsedTime, PERF_ELAPSED_TIME, 8}};
+    writer.BeginObject(kProcess, processCounters);
+    for (const Process& p : processes) {
+        const ULONGLONG values[] = {p.time, p.id, p.start};
+        writer.AddInstance(p.name, 0, 0, values);
+    }
+    writer.EndObject();
+    if (threads) {
+        const PerfCounterSpec threadCounters[] = {{threadTimeIndex, PERF_100NSEC_TIMER, 8},
+                                                  {kIdThread, PERF_COUNTER_RAWCOUNT, 4},
+                                                  {kIdProcess, PERF_COUNTER_RAWCOUNT, 4}};
+        writer.BeginObject(kThread, threadCounters);
+        for (const Thread& t : *threads) {
+            const ULONGLONG values[] = {t.time, t.id, t.processId};
+            writer.AddInstance("thread", kProcess, t.parent, values);
+        }
+        writer.EndObject();
+    }
+    const auto bytes = writer.Finish();
+    return {bytes.begin(), bytes.end()};
+}
+
+class FakePerfRegistry {
+public:
+    explicit FakePerfRegistry(const NamePairs& names = DefaultNames())
+    {
+        table_ = NameTable(names);
+        OverrideMachineValueForTesting(kPerflib, "Last Counter", Dword(kLastCounter));
+        OverrideMachineValueForTesting(kPerflib, "Version", Dword(1));
+        OverrideMachineValueForTesting(kEnvironment, "NUMBER_OF_PROCESSORS", Text("2"));
+        SetPerformanceSourceForTesting(
+            [this](const std::string& valueName, BYTE* data, DWORD* size) { return Serve(valueName, data, size); });
+    }
+    ~FakePerfRegistry()
+    {
+        ResetPerformanceSourceForTesting();
+        ResetMachineValuesForTesting();
+    }
+    FakePerfRegistry(const FakePerfRegistry&) = delete;
+    FakePerfRegistry& operator=(const FakePerfRegistry&) = delete;
+
+    void ServeBlock(std::vector<BYTE> block) { block_ = std::move(block); }
+    // Answers as if the block were this long, so a buffer must grow to hold it.
+    void RequireSize(DWORD size) { required_ = size; }
+    // Answers every block query with this error instead.
+    void FailQueries(LONG result) { failure_ = result; }
+
+    struct Query {
+        std::string valueName;
+        DWORD offered;
+    };
+    const std::vector<Query>& Queries() const { return queries_; }
+    void ClearQueries() { queries_.clear(); }
+
+private:
+    LONG Serve(const std::string& valueName, BYTE* data, DWORD* size)
+    {
+        if (valueName == "Counter 009")
+            return Copy(table_.data(), static_cast<DWORD>(table_.size()), static_cast<DWORD>(table_.size()), data, size);
+        queries_.push_back({valueName, *size});
+        if (failure_ != ERROR_SUCCESS)
+            return failure_;
+        const auto blockSize = static_cast<DWORD>(block_.size());
+        return Copy(block_.data(), blockSize, std::max(required_, blockSize), data, size);
+    }
+
+    static LONG Copy(const void* bytes, DWORD length, DWORD needed, BYTE* data, DWORD* size)
+    {
+        if (!data) {
+            *size = needed;
+            return ERROR_SUCCESS;
+        }
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(data, bytes, length);
+        *size = length;
+        return ERROR_SUCCESS;
+    }
+
+    std::string table_;
+    std::vector<BYTE> block_;
+    DWORD required_ = 0;
+    LONG failure_ = ERROR_SUCCESS;
+    std::vector<Query> queries_;
+};
+
+}  // namespace fake_perf
