@@ -6,9 +6,8 @@
 #include <QResizeEvent>
 
 #include "dialogs/ColourPopup.h"
-#include "dialogs/SystemLook.h"
-
-using namespace look;
+#include "platform/DC.h"
+#include "platform/Metrics.h"
 
 CColourPicker::CColourPicker(int controlId, const QString& caption, QWidget* parent)
     : QPushButton(caption, parent),
@@ -69,35 +68,50 @@ void CColourPicker::resizeEvent(QResizeEvent* event)
 void CColourPicker::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    CDC dc(&painter);
     const bool disabled = !isEnabled();
     const bool selected = isDown() || active_;
-    DrawScrollDownArrow(painter, arrowRect_, selected, disabled);
+    RECT arrow = arrowRect_;
+    dc.DrawFrameControl(&arrow, DFC_SCROLL,
+                        DFCS_SCROLLDOWN | (selected ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
 
-    const RECT item{0, 0, width(), height()};
-    DrawEdge(painter, item, EDGE_SUNKEN);
-    RECT swatch = Inflated(item, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
+    RECT swatch{0, 0, width(), height()};
+    dc.DrawEdge(&swatch, EDGE_SUNKEN, BF_RECT);
+    InflateRect(&swatch, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
     swatch.right -= arrowRect_.right - arrowRect_.left;
-    const bool faceOnly = disabled || fillColour_ == CLR_DEFAULT;
-    FillRect(painter, swatch, faceOnly ? GetSysColor(COLOR_BTNFACE) : fillColour_);
+
+    CBrush brush(disabled || fillColour_ == CLR_DEFAULT ? GetSysColor(COLOR_BTNFACE) : fillColour_);
+    CBrush* oldBrush = dc.SelectObject(&brush);
+    CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
+    dc.Rectangle(&swatch);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
 
     if (!text().isEmpty())
-        DrawCaption(painter, swatch, disabled);
-    if (hasFocus())
-        DrawFocusRect(painter, Inflated(swatch, -1, -1));
+        DrawCaption(dc, swatch, disabled);
+    if (hasFocus()) {
+        InflateRect(&swatch, -1, -1);
+        dc.DrawFocusRect(&swatch);
+    }
 }
 
-void CColourPicker::DrawCaption(QPainter& painter, const RECT& swatch, bool disabled) const
+// The caption is drawn in the application's font, which is the dialogs' font.
+void CColourPicker::DrawCaption(CDC& dc, RECT swatch, bool disabled) const
 {
-    const int flags = Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-    painter.setFont(font());
+    const std::string caption = text().toStdString();
+    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    dc.SelectStockObject(DEFAULT_GUI_FONT);
+    dc.SetBkMode(TRANSPARENT);
     if (disabled) {
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-        painter.drawText(ToQRect(swatch).translated(1, 1), flags, text());
-        painter.setPen(ToQColor(GetSysColor(COLOR_BTNSHADOW)));
+        RECT embossed = swatch;
+        OffsetRect(&embossed, 1, 1);
+        dc.SetTextColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+        dc.DrawText(caption, &embossed, format);
+        dc.SetTextColor(GetSysColor(COLOR_BTNSHADOW));
     } else {
-        painter.setPen(ToQColor(captionColour_ == CLR_DEFAULT ? RGB(0, 0, 0) : captionColour_));
+        dc.SetTextColor(captionColour_ == CLR_DEFAULT ? RGB(0, 0, 0) : captionColour_);
     }
-    painter.drawText(ToQRect(swatch), flags, text());
+    dc.DrawText(caption, &swatch, format);
 }
 
 void CColourPicker::OpenPopup()

@@ -8,10 +8,14 @@
 // - ColourChosen (the chosen colour) or ColourCancelled (the colour the popup opened with).
 // All are emitted synchronously, in that order. User-interface thread only.
 
+#include <string>
+
 #include <QPushButton>
 #include <QString>
 
-#include "platform/WinTypes.h"
+#include "platform/Gdi.h"
+
+class CDC;
 
 // Which of its two colours a button edits.
 constexpr int PICK_CAPTION = 1;  // the caption colour
@@ -55,7 +59,7 @@ private:
     void OnPopupPreview(COLORREF colour);
     void OnPopupChosen(COLORREF colour);
     void OnPopupCancelled(COLORREF colour);
-    void DrawCaption(QPainter& painter, const RECT& swatch, bool disabled) const;
+    void DrawCaption(CDC& dc, RECT swatch, bool disabled) const;
 
     const int controlId_;             // identifies the button to its listeners
     BOOL active_ = FALSE;             // TRUE from the click that opens the popup until it ends
@@ -64,6 +68,6 @@ private:
     COLORREF captionColour_;          // colour of the caption text
     int pickMode_ = PICK_FILL;        // PICK_CAPTION edits the caption colour, else the fill
     RECT arrowRect_;                  // client rectangle of the drop-down arrow
-    QString defaultText_ = "Automatic";
-    QString customText_ = "More Colours...";
+    std::string defaultText_ = "Automatic";        // the popup's top box
+    std::string customText_ = "More Colours...";   // the popup's bottom box
 };

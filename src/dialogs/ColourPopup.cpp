@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include <QApplication>
 #include <QColorDialog>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,9 +12,8 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "dialogs/SystemLook.h"
-
-using namespace look;
+#include "platform/DC.h"
+#include "platform/Metrics.h"
 
 namespace {
 
@@ -37,23 +34,31 @@ constexpr std::array<COLORREF, 40> kColourTable = {
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
-RECT Offset(const RECT& r, LONG dx, LONG dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+QRect ToQRect(const RECT& r) { return QRect(r.left, r.top, Width(r), Height(r)); }
+
+// The application's font stands for the system message font.
+void CreateMessageFont(CFont& font)
+{
+    LOGFONT description;
+    static_cast<CFont*>(CGdiObject::FromStock(DEFAULT_GUI_FONT))->GetLogFont(&description);
+    font.CreateFontIndirect(&description);
+}
 
 }  // namespace
 
 CColourPopup::CColourPopup(QPoint screenPoint, COLORREF initialColour, QWidget* owner,
-                           const QString& defaultText, const QString& customText)
+                           const std::string& defaultText, const std::string& customText)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint),
       margin_(GetSystemMetrics(SM_CXEDGE)),
       defaultText_(defaultText),
       customText_(customText),
-      font_(QApplication::font()),
       initialColour_(initialColour),
       currentColour_(initialColour),
       owner_(owner)
 {
     if (boxSize_ - (2 * margin_ + 2) < 5)
         boxSize_ = 2 * margin_ + 7;
+    CreateMessageFont(font_);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     SizeWindow(screenPoint);
@@ -73,16 +78,20 @@ COLORREF CColourPopup::TableColour(int cell)
     return cell >= 0 && cell < static_cast<int>(kColourTable.size()) ? kColourTable[cell] : 0;
 }
 
-void CColourPopup::MeasureTexts(int& textWidth, int& textHeight) const
+void CColourPopup::MeasureTexts(int& textWidth, int& textHeight)
 {
-    const QFontMetrics metrics(font_);
-    int widest = 0;
-    for (const QString* text : {&defaultText_, &customText_}) {
-        if (!text->isEmpty())
-            widest = std::max(widest, metrics.horizontalAdvance(*text));
+    CDC dc;
+    dc.SelectObject(&font_);
+    SIZE largest;
+    for (const std::string* text : {&defaultText_, &customText_}) {
+        if (text->empty())
+            continue;
+        const SIZE size = dc.GetTextExtent(*text);
+        largest.cx = std::max(largest.cx, size.cx);
+        largest.cy = std::max(largest.cy, size.cy);
     }
-    textWidth = widest + 2 * margin_;
-    textHeight = metrics.height() + 4 * margin_ + 2;
+    textWidth = largest.cx + 2 * margin_;
+    textHeight = largest.cy + 4 * margin_ + 2;
 }
 
 void CColourPopup::SizeWindow(QPoint topLeft)
@@ -128,11 +137,11 @@ RECT CColourPopup::KeptOnScreen(RECT rect, QPoint anchor) const
     const LONG screenRight = area.x() + area.width();
     const LONG screenBottom = area.y() + area.height();
     if (rect.right > screenRight)
-        rect = Offset(rect, screenRight - rect.right, 0);
+        OffsetRect(&rect, screenRight - rect.right, 0);
     if (rect.left < area.x())
-        rect = Offset(rect, area.x() - rect.left, 0);
+        OffsetRect(&rect, area.x() - rect.left, 0);
     if (rect.bottom > screenBottom)
-        rect = Offset(rect, 0, -(Height(rect) + (owner_ ? owner_->height() : 0)));
+        OffsetRect(&rect, 0, -(Height(rect) + (owner_ ? owner_->height() : 0)));
     return rect;
 }
 
@@ -164,12 +173,13 @@ RECT CColourPopup::CellRect(int cell) const
 
 int CColourPopup::CellAt(POINT point) const
 {
-    if (HasCustomBox() && PtInRect(customBox_, point))
+    if (HasCustomBox() && PtInRect(&customBox_, point))
         return CELL_CUSTOM;
-    if (HasDefaultBox() && PtInRect(defaultBox_, point))
+    if (HasDefaultBox() && PtInRect(&defaultBox_, point))
         return CELL_DEFAULT;
     for (int cell = 0; cell < colourCount_; ++cell) {
-        if (PtInRect(CellRect(cell), point))
+        const RECT rect = CellRect(cell);
+        if (PtInRect(&rect, point))
             return cell;
     }
     return CELL_NONE;
@@ -279,81 +289,100 @@ bool CColourPopup::RunColourDialog()
 void CColourPopup::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const RECT client{0, 0, width(), height()};
-    FillRect(painter, client, GetSysColor(COLOR_BTNFACE));
+    CDC dc(&painter);
+    RECT client{0, 0, width(), height()};
+    dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
     if (HasDefaultBox())
-        DrawDefaultBox(painter);
+        DrawDefaultBox(dc);
     for (int cell = 0; cell < colourCount_; ++cell) {
         if (event->region().intersects(ToQRect(CellRect(cell))))
-            DrawColourCell(painter, cell);
+            DrawColourCell(dc, cell);
     }
     if (HasCustomBox())
-        DrawCustomBox(painter);
-    DrawEdge(painter, client, EDGE_RAISED);
+        DrawCustomBox(dc);
+    dc.DrawEdge(&client, EDGE_RAISED, BF_RECT);
 }
 
-void CColourPopup::DrawColourCell(QPainter& painter, int cell) const
+// On a true-colour display there is no palette to realise: the cell draws its colour directly.
+void CColourPopup::DrawColourCell(CDC& dc, int cell) const
 {
-    const RECT rect = CellRect(cell);
+    RECT rect = CellRect(cell);
     const bool hot = cell == hotCell_;
     const bool chosen = cell == chosenCell_;
-    FillRect(painter, rect, GetSysColor(chosen && !hot ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE));
+    dc.FillSolidRect(&rect, GetSysColor(chosen && !hot ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE));
     if (hot)
-        DrawEdge(painter, rect, BDR_RAISEDINNER);
+        dc.DrawEdge(&rect, BDR_RAISEDINNER, BF_RECT);
     else if (chosen)
-        DrawEdge(painter, rect, BDR_SUNKENOUTER);
+        dc.DrawEdge(&rect, BDR_SUNKENOUTER, BF_RECT);
 
-    const RECT swatch = Inflated(rect, -(margin_ + 1), -(margin_ + 1));
-    FrameRect(painter, swatch, GetSysColor(COLOR_BTNSHADOW));
-    FillRect(painter, Inflated(swatch, -1, -1), TableColour(cell));
+    InflateRect(&rect, -(margin_ + 1), -(margin_ + 1));
+    CBrush brush(TableColour(cell));
+    CPen pen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    CBrush* oldBrush = dc.SelectObject(&brush);
+    CPen* oldPen = dc.SelectObject(&pen);
+    dc.Rectangle(&rect);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
 }
 
-void CColourPopup::DrawDefaultBox(QPainter& painter) const
+void CColourPopup::DrawDefaultBox(CDC& dc)
 {
-    FillRect(painter, defaultBox_, GetSysColor(COLOR_BTNFACE));
-    const RECT inner = Inflated(defaultBox_, -1, -1);
-    FillRect(painter, inner, GetSysColor(chosenCell_ == CELL_DEFAULT && hotCell_ != CELL_DEFAULT
-                                             ? COLOR_3DLIGHT
-                                             : COLOR_BTNFACE));
-    FrameRect(painter, Inflated(inner, -2 * margin_, -2 * margin_), GetSysColor(COLOR_BTNSHADOW));
-    DrawBoxState(painter, inner, CELL_DEFAULT);
-    DrawBoxText(painter, inner, defaultText_);
+    RECT rect = defaultBox_;
+    dc.FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
+    InflateRect(&rect, -1, -1);
+    FillBoxGround(dc, rect, CELL_DEFAULT);
+
+    RECT frame = rect;
+    InflateRect(&frame, -2 * margin_, -2 * margin_);
+    CPen pen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    CPen* oldPen = dc.SelectObject(&pen);
+    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(&frame);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+
+    DrawBoxState(dc, rect, CELL_DEFAULT);
+    DrawBoxText(dc, rect, defaultText_);
 }
 
-void CColourPopup::DrawCustomBox(QPainter& painter) const
+void CColourPopup::DrawCustomBox(CDC& dc)
 {
-    RECT filled = customBox_;
-    filled.top += 2 * margin_;
-    FillRect(painter, filled, GetSysColor(COLOR_BTNFACE));
+    RECT rect = customBox_;
+    rect.top += 2 * margin_;
+    dc.FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
 
-    const LONG left = customBox_.left + 2 * margin_;
-    const LONG right = left + Width(customBox_) - 4 * margin_;
-    const LONG top = customBox_.top;
-    FillRect(painter, {left, top, right, top + 1}, GetSysColor(COLOR_BTNSHADOW));
-    FillRect(painter, {left, top + 1, right, top + 2}, GetSysColor(COLOR_BTNHIGHLIGHT));
+    const int left = customBox_.left + 2 * margin_;
+    const int length = Width(customBox_) - 4 * margin_;
+    dc.FillSolidRect(left, customBox_.top, length, 1, GetSysColor(COLOR_BTNSHADOW));
+    dc.FillSolidRect(left, customBox_.top + 1, length, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
 
-    const RECT inner = Inflated(filled, -1, -1);
-    FillRect(painter, inner, GetSysColor(chosenCell_ == CELL_CUSTOM && hotCell_ != CELL_CUSTOM
-                                             ? COLOR_3DLIGHT
-                                             : COLOR_BTNFACE));
-    DrawBoxState(painter, inner, CELL_CUSTOM);
-    DrawBoxText(painter, inner, customText_);
+    InflateRect(&rect, -1, -1);
+    FillBoxGround(dc, rect, CELL_CUSTOM);
+    DrawBoxState(dc, rect, CELL_CUSTOM);
+    DrawBoxText(dc, rect, customText_);
 }
 
-void CColourPopup::DrawBoxState(QPainter& painter, const RECT& rect, int cell) const
+void CColourPopup::FillBoxGround(CDC& dc, const RECT& rect, int cell) const
+{
+    dc.FillSolidRect(&rect, GetSysColor(chosenCell_ == cell && hotCell_ != cell ? COLOR_3DLIGHT : COLOR_BTNFACE));
+}
+
+void CColourPopup::DrawBoxState(CDC& dc, RECT rect, int cell) const
 {
     if (hotCell_ == cell)
-        DrawEdge(painter, rect, BDR_RAISEDINNER);
+        dc.DrawEdge(&rect, BDR_RAISEDINNER, BF_RECT);
     else if (chosenCell_ == cell)
-        DrawEdge(painter, rect, BDR_SUNKENOUTER);
+        dc.DrawEdge(&rect, BDR_SUNKENOUTER, BF_RECT);
 }
 
 // The texts take the button-text colour, so they stay readable on any button face.
-void CColourPopup::DrawBoxText(QPainter& painter, const RECT& rect, const QString& text) const
+void CColourPopup::DrawBoxText(CDC& dc, RECT rect, const std::string& text)
 {
-    painter.setFont(font_);
-    painter.setPen(ToQColor(GetSysColor(COLOR_BTNTEXT)));
-    painter.drawText(ToQRect(rect), Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text);
+    CFont* oldFont = dc.SelectObject(&font_);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    dc.DrawText(text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(oldFont);
 }
 
 void CColourPopup::mouseMoveEvent(QMouseEvent* event)
@@ -377,7 +406,7 @@ void CColourPopup::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint at = event->globalPosition().toPoint();
-    EndPopup(PtInRect(windowRect_, {at.x(), at.y()}));
+    EndPopup(PtInRect(&windowRect_, {at.x(), at.y()}));
 }
 
 void CColourPopup::keyPressEvent(QKeyEvent* event)

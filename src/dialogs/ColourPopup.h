@@ -12,12 +12,14 @@
 //   the popup hides.
 // - User-interface thread only.
 
-#include <QFont>
+#include <string>
+
 #include <QPoint>
-#include <QString>
 #include <QWidget>
 
-#include "platform/WinTypes.h"
+#include "platform/Gdi.h"
+
+class CDC;
 
 // Cell indexes besides the colour cells 0 to 39.
 constexpr int CELL_DEFAULT = -3;  // the "Automatic" box
@@ -31,8 +33,8 @@ public:
     // Shows the popup with its top-left corner at the screen point, kept on that point's screen.
     // owner (may be null) parents the popup; its height is how far the popup jumps to sit above
     // it at the bottom of the screen. An empty text leaves its box out.
-    CColourPopup(QPoint screenPoint, COLORREF initialColour, QWidget* owner, const QString& defaultText,
-                 const QString& customText);
+    CColourPopup(QPoint screenPoint, COLORREF initialColour, QWidget* owner, const std::string& defaultText,
+                 const std::string& customText);
 
     // The fixed colour of table cell 0 to 39.
     static COLORREF TableColour(int cell);
@@ -53,11 +55,11 @@ protected:
 
 private:
     void SizeWindow(QPoint topLeft);
-    void MeasureTexts(int& textWidth, int& textHeight) const;
+    void MeasureTexts(int& textWidth, int& textHeight);
     RECT KeptOnScreen(RECT rect, QPoint anchor) const;
     int FindCell(COLORREF colour) const;
-    bool HasDefaultBox() const { return !defaultText_.isEmpty(); }
-    bool HasCustomBox() const { return !customText_.isEmpty(); }
+    bool HasDefaultBox() const { return !defaultText_.empty(); }
+    bool HasCustomBox() const { return !customText_.empty(); }
     RECT CellRect(int cell) const;
     int CellAt(POINT point) const;
     int NextCell(int key) const;
@@ -65,11 +67,12 @@ private:
     void EndPopup(bool choice);
     bool RunColourDialog();
 
-    void DrawColourCell(QPainter& painter, int cell) const;
-    void DrawDefaultBox(QPainter& painter) const;
-    void DrawCustomBox(QPainter& painter) const;
-    void DrawBoxState(QPainter& painter, const RECT& rect, int cell) const;
-    void DrawBoxText(QPainter& painter, const RECT& rect, const QString& text) const;
+    void DrawColourCell(CDC& dc, int cell) const;
+    void DrawDefaultBox(CDC& dc);
+    void DrawCustomBox(CDC& dc);
+    void FillBoxGround(CDC& dc, const RECT& rect, int cell) const;
+    void DrawBoxState(CDC& dc, RECT rect, int cell) const;
+    void DrawBoxText(CDC& dc, RECT rect, const std::string& text);
 
     int colourCount_ = 40;           // number of colour cells
     int columnCount_ = 0;            // cells per row; 8 once sized
@@ -78,12 +81,12 @@ private:
     int margin_ = 0;                 // spacing unit of the layout: the edge width
     int hotCell_ = CELL_NONE;        // under the mouse or keyboard cursor, drawn raised
     int chosenCell_ = CELL_NONE;     // cell of the opening colour, drawn sunken
-    QString defaultText_;            // "Automatic"; empty: no default box
-    QString customText_;             // "More Colours..."; empty: no custom box
+    std::string defaultText_;        // "Automatic"; empty: no default box
+    std::string customText_;         // "More Colours..."; empty: no custom box
     RECT customBox_;                 // client rectangle of the custom box, when it exists
     RECT defaultBox_;                // client rectangle of the default box, when it exists
     RECT windowRect_;                // the popup's screen rectangle
-    QFont font_;                     // the system message font
+    CFont font_;                     // the system message font
     COLORREF initialColour_ = 0;     // colour given at creation
     COLORREF currentColour_ = 0;     // what a choice reports
     QWidget* owner_ = nullptr;       // the button that opened the popup, or null

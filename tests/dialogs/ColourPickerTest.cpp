@@ -4,19 +4,13 @@
 #include <vector>
 
 #include <QApplication>
-#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "dialogs/ColourPicker.h"
 #include "dialogs/DialogTesting.h"
+#include "platform/Metrics.h"
 
 using namespace dialog_testing;
-using look::COLOR_3DDKSHADOW;
-using look::COLOR_3DLIGHT;
-using look::COLOR_BTNFACE;
-using look::COLOR_BTNHIGHLIGHT;
-using look::COLOR_BTNSHADOW;
-using look::COLOR_BTNTEXT;
 
 namespace {
 
@@ -24,7 +18,7 @@ using Notice = std::tuple<std::string, COLORREF, int>;
 
 int ArrowSide()
 {
-    return std::max(10, QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    return std::max(10, GetSystemMetrics(SM_CXHTHUMB));
 }
 
 class ColourPickerTest : public ::testing::Test {
@@ -82,6 +76,12 @@ protected:
     std::vector<Notice> notices;
 };
 
+RECT Shrunk(RECT rect, int by)
+{
+    InflateRect(&rect, -by, -by);
+    return rect;
+}
+
 bool Has(const std::set<QRgb>& found, const QColor& colour)
 {
     return found.count(colour.rgb()) > 0;
@@ -98,8 +98,8 @@ TEST_F(ColourPickerTest, SizesItselfByTheArrow)
 TEST_F(ColourPickerTest, StartsWithTheButtonColoursAndEditsTheFill)
 {
     CColourPicker fresh(1019, "High");
-    EXPECT_EQ(fresh.GetFillColour(), look::GetSysColor(COLOR_BTNFACE));
-    EXPECT_EQ(fresh.GetCaptionColour(), look::GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(fresh.GetFillColour(), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(fresh.GetCaptionColour(), GetSysColor(COLOR_BTNTEXT));
     fresh.SetPickedColour(RGB(9, 9, 9));
     EXPECT_EQ(fresh.GetFillColour(), RGB(9, 9, 9));
     EXPECT_EQ(fresh.GetPickedColour(), RGB(9, 9, 9));
@@ -120,12 +120,14 @@ TEST_F(ColourPickerTest, DrawsSunkenSwatchCaptionAndArrow)
     EXPECT_EQ(PixelAt(shot, w - 1, h - 1), Sys(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(PixelAt(shot, w - 2, h - 2), Sys(COLOR_3DLIGHT));
     EXPECT_EQ(PixelAt(shot, 2, 2), Rgb(RGB(0, 0, 255)));
-    EXPECT_EQ(PixelAt(shot, Swatch().right - 1, h - 3), Rgb(RGB(0, 0, 255)));
+    // Filled as a rectangle without outline: one pixel short on the right and at the bottom.
+    EXPECT_EQ(PixelAt(shot, Swatch().right - 2, h - 4), Rgb(RGB(0, 0, 255)));
+    EXPECT_NE(PixelAt(shot, Swatch().right - 1, h - 4), Rgb(RGB(0, 0, 255)));
 
     const RECT arrow = ArrowRect();
     EXPECT_EQ(PixelAt(shot, arrow.left, arrow.top), Sys(COLOR_3DLIGHT)) << "a raised arrow button";
     EXPECT_EQ(PixelAt(shot, arrow.right - 1, arrow.bottom - 1), Sys(COLOR_3DDKSHADOW));
-    const std::set<QRgb> glyph = ColoursIn(look::Inflated(arrow, -2, -2));
+    const std::set<QRgb> glyph = ColoursIn(Shrunk(arrow, 2));
     EXPECT_EQ(glyph, (std::set<QRgb>{Sys(COLOR_BTNFACE).rgb(), Sys(COLOR_BTNTEXT).rgb()}));
 
     const std::set<QRgb> swatch = ColoursIn(Swatch());
@@ -151,7 +153,7 @@ TEST_F(ColourPickerTest, DisabledButtonIsFaceWithEmbossedCaptionAndInactiveArrow
     EXPECT_TRUE(Has(swatch, Sys(COLOR_BTNSHADOW)));
     EXPECT_FALSE(Has(swatch, Rgb(RGB(255, 255, 0))));
     EXPECT_FALSE(Has(swatch, Rgb(RGB(0, 0, 255))));
-    const std::set<QRgb> glyph = ColoursIn(look::Inflated(ArrowRect(), -2, -2));
+    const std::set<QRgb> glyph = ColoursIn(Shrunk(ArrowRect(), 2));
     EXPECT_EQ(glyph, (std::set<QRgb>{Sys(COLOR_BTNFACE).rgb(), Sys(COLOR_BTNHIGHLIGHT).rgb(),
                                      Sys(COLOR_BTNSHADOW).rgb()}));
 }

@@ -10,11 +10,6 @@
 #include "dialogs/DialogTesting.h"
 
 using namespace dialog_testing;
-using look::COLOR_3DDKSHADOW;
-using look::COLOR_3DLIGHT;
-using look::COLOR_BTNFACE;
-using look::COLOR_BTNHIGHLIGHT;
-using look::COLOR_BTNSHADOW;
 
 namespace {
 
@@ -28,8 +23,8 @@ protected:
         FlushDeletes();
     }
 
-    CColourPopup* Open(COLORREF initial, QPoint at = {100, 100}, QString defaultText = "Automatic",
-                       QString customText = "More Colours...", QWidget* owner = nullptr)
+    CColourPopup* Open(COLORREF initial, QPoint at = {100, 100}, std::string defaultText = "Automatic",
+                       std::string customText = "More Colours...", QWidget* owner = nullptr)
     {
         auto* popup = new CColourPopup(at, initial, owner, defaultText, customText);
         log.Attach(popup);

@@ -17,7 +17,7 @@
 #include <QWidget>
 
 #include "dialogs/ColourPopup.h"
-#include "dialogs/SystemLook.h"
+#include "platform/Gdi.h"
 
 namespace dialog_testing {
 
@@ -43,14 +43,14 @@ private:
     QPalette saved_;
 };
 
-inline QColor Sys(look::SysColour index)
+inline QColor Sys(int index)
 {
-    return look::ToQColor(look::GetSysColor(index));
+    return ToQColor(GetSysColor(index));
 }
 
 inline QColor Rgb(COLORREF colour)
 {
-    return look::ToQColor(colour);
+    return ToQColor(colour);
 }
 
 inline QImage Shot(QWidget* widget)
