@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUNTIME_DIR := $(CURDIR)/build-test/runtime
 
-.PHONY: run test deps build build-test bench
+.PHONY: run test deps build build-test bench build-fuzz fuzz fuzz-smoke
 
 deps:
 	scripts/install-deps
@@ -18,7 +18,7 @@ build-test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TESTS=ON -DVANTREL_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 
-test: build-test
+test: build-test fuzz-smoke
 	mkdir -p $(RUNTIME_DIR) && chmod 700 $(RUNTIME_DIR)
 	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
@@ -26,3 +26,14 @@ test: build-test
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+
+build-fuzz: deps
+	CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
+# Each fuzzer for 60 s; `make test` runs each for 10 s on its corpus as a smoke test.
+fuzz: build-fuzz
+	fuzz/run build-fuzz/fuzz 60
+
+fuzz-smoke: build-fuzz
+	fuzz/run build-fuzz/fuzz 10

@@ -1,0 +1,255 @@
+#include "platform/Icons.h"
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
+#include <QPainter>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr qint64 MaxDesktopEntryBytes = 256 * 1024;
+
+QStringList DataDirectories()
+{
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + "/.local/share";
+    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (system.isEmpty())
+        system = "/usr/local/share:/usr/share";
+    QStringList dirs{home};
+    for (const QString& dir : system.split(':', Qt::SkipEmptyParts))
+        if (!dirs.contains(dir))
+            dirs << dir;
+    return dirs;
+}
+
+// The program an Exec or TryExec value starts: its first word, quotes and escapes undone.
+QString ProgramOf(const QString& value)
+{
+    const QString text = value.trimmed();
+    QString program;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && quoted && i + 1 < text.size()) {
+            program += text[++i];
+        } else if (c.isSpace() && !quoted) {
+            break;
+        } else {
+            program += c;
+        }
+    }
+    return program;
+}
+
+QString ResolvedProgram(const QString& program)
+{
+    const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
+    const QString canonical = found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+    return canonical.isEmpty() ? found : canonical;
+}
+
+struct DesktopEntry {
+    QStringList programs;  // Exec and TryExec programs, as written
+    QString icon;          // the Icon= value, non-empty
+};
+
+// The [Desktop Entry] group of one file; nullopt when it names no icon or no program.
+std::optional<DesktopEntry> ReadDesktopEntry(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > MaxDesktopEntryBytes || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    DesktopEntry entry;
+    bool inGroup = false;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
+        if (key == "Icon")
+            entry.icon = value;
+        else if ((key == "Exec" || key == "TryExec") && !ProgramOf(value).isEmpty())
+            entry.programs << ProgramOf(value);
+    }
+    if (entry.icon.isEmpty() || entry.programs.isEmpty())
+        return std::nullopt;
+    return entry;
+}
+
+// Icon names by the programs that desktop entries start; the first entry met wins.
+struct DesktopIndex {
+    QStringList sources;                // the data folders and each applications folder's time
+    std::map<QString, QString> byPath;  // resolved program path -> Icon=
+    std::map<QString, QString> byName;  // program base name -> Icon=
+
+    void Add(const DesktopEntry& entry)
+    {
+        for (const QString& program : entry.programs) {
+            const QString resolved = ResolvedProgram(program);
+            if (!resolved.isEmpty())
+                byPath.emplace(resolved, entry.icon);
+            byName.emplace(QFileInfo(program).fileName(), entry.icon);
+        }
+    }
+};
+
+QStringList IndexSources(const QStringList& dataDirs)
+{
+    QStringList sources;
+    for (const QString& dir : dataDirs) {
+        const QFileInfo applications(dir + "/applications");
+        sources << dir + '@' +
+                       QString::number(applications.exists() ? applications.lastModified().toMSecsSinceEpoch() : -1);
+    }
+    return sources;
+}
+
+const DesktopIndex& CurrentIndex()
+{
+    static DesktopIndex index;
+    const QStringList dirs = DataDirectories();
+    const QStringList sources = IndexSources(dirs);
+    if (sources == index.sources)
+        return index;
+    index = DesktopIndex{sources, {}, {}};
+    for (const QString& dir : dirs) {
+        QDirIterator files(dir + "/applications", {"*.desktop"}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            if (const std::optional<DesktopEntry> entry = ReadDesktopEntry(files.next()))
+                index.Add(*entry);
+    }
+    return index;
+}
+
+QString IconNameFor(const QString& file)
+{
+    const DesktopIndex& index = CurrentIndex();
+    for (const QString& path : {file, QFileInfo(file).canonicalFilePath()}) {
+        auto found = index.byPath.find(path);
+        if (!path.isEmpty() && found != index.byPath.end())
+            return found->second;
+    }
+    auto named = index.byName.find(QFileInfo(file).fileName());
+    return named == index.byName.end() ? QString() : named->second;
+}
+
+// A picture placed in the middle of a transparent 32 x 32 square, scaled to fit.
+QImage SystemSized(const QImage& picture)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    if (source.size() == QSize(SystemIconSide, SystemIconSide))
+        return source;
+    const QImage scaled = source.scaled(SystemIconSide, SystemIconSide, Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation);
+    QImage square(SystemIconSide, SystemIconSide, QImage::Format_ARGB32);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage((SystemIconSide - scaled.width()) / 2, (SystemIconSide - scaled.height()) / 2, scaled);
+    painter.end();
+    return square;
+}
+
+QImage PictureFile(const QString& path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxIconPictureSide || size.height() > MaxIconPictureSide)
+        return QImage();
+    return reader.read();
+}
+
+// Points the toolkit's theme lookup at the data folders once they change.
+void PrepareIconTheme(const QStringList& dataDirs)
+{
+    QStringList themePaths = QIcon::themeSearchPaths();
+    QStringList pixmapPaths = QIcon::fallbackSearchPaths();
+    const qsizetype before = themePaths.size() + pixmapPaths.size();
+    for (const QString& dir : dataDirs) {
+        if (!themePaths.contains(dir + "/icons"))
+            themePaths << dir + "/icons";
+        if (!pixmapPaths.contains(dir + "/pixmaps"))
+            pixmapPaths << dir + "/pixmaps";
+    }
+    if (themePaths.size() + pixmapPaths.size() != before) {
+        QIcon::setThemeSearchPaths(themePaths);
+        QIcon::setFallbackSearchPaths(pixmapPaths);
+    }
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor")
+        QIcon::setThemeName("Adwaita");
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName("hicolor");
+}
+
+QImage ThemeIcon(QString name)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QImage();
+    for (const char* extension : {".png", ".svg", ".xpm"})
+        if (name.endsWith(extension))
+            name.chop(static_cast<qsizetype>(std::strlen(extension)));
+    PrepareIconTheme(DataDirectories());
+    const QIcon icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        return QImage();
+    return icon.pixmap(QSize(SystemIconSide, SystemIconSide)).toImage();
+}
+
+}  // namespace
+
+HICON ExtractIconA(HINSTANCE, const char* file, UINT index)
+{
+    if (!file || !*file || index != 0)
+        return nullptr;
+    const QString iconName = IconNameFor(QString::fromLocal8Bit(file));
+    if (iconName.isEmpty())
+        return nullptr;
+    const QImage picture = QDir::isAbsolutePath(iconName) ? PictureFile(iconName) : ThemeIcon(iconName);
+    if (picture.isNull())
+        return nullptr;
+    return CreateIconFromImage(SystemSized(picture));
+}
+
+HICON WindowIcon(HWND window)
+{
+    const std::vector<WindowIconImage> images = GetWindowIcons(window);
+    const WindowIconImage* best = nullptr;
+    for (const WindowIconImage& image : images) {
+        const bool large = image.width >= SystemIconSide && image.height >= SystemIconSide;
+        const bool bestLarge = best && best->width >= SystemIconSide && best->height >= SystemIconSide;
+        const auto area = static_cast<std::uint64_t>(image.width) * image.height;
+        const auto bestArea = best ? static_cast<std::uint64_t>(best->width) * best->height : 0;
+        if (!best || (large && (!bestLarge || area < bestArea)) || (!large && !bestLarge && area > bestArea))
+            best = &image;
+    }
+    if (!best)
+        return nullptr;
+    QImage picture(static_cast<int>(best->width), static_cast<int>(best->height), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        std::copy_n(best->argb.data() + static_cast<std::size_t>(y) * best->width, best->width,
+                    reinterpret_cast<QRgb*>(picture.scanLine(y)));
+    return CreateIconFromImage(SystemSized(picture));
+}

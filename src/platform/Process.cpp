@@ -1,0 +1,181 @@
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// glibc's header has no C++ linkage guards.
+extern "C" {
+#include <sys/pidfd.h>
+}
+
+struct ProcessHandle {
+    int pidfd = -1;      // open for the handle's whole life
+    DWORD processId = 0; // nonzero
+    DWORD access = 0;    // the rights it was opened with
+};
+
+namespace {
+
+bool MayReadMemoryMap(DWORD processId)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%u/exe", processId);
+    char target[1];
+    return readlink(path, target, sizeof target) >= 0;
+}
+
+// How the kernel schedules one thread, in the terms priority classes are read in.
+struct ThreadSchedule {
+    int policy = SCHED_OTHER;
+    int nice = 0;
+};
+
+bool ReadSchedule(pid_t thread, ThreadSchedule& out)
+{
+    const int policy = sched_getscheduler(thread);
+    if (policy < 0)
+        return false;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (nice == -1 && errno != 0)
+        return false;
+    out = ThreadSchedule{policy & ~SCHED_RESET_ON_FORK, nice};
+    return true;
+}
+
+DWORD ClassOfSchedule(const ThreadSchedule& schedule)
+{
+    if (schedule.policy == SCHED_FIFO || schedule.policy == SCHED_RR)
+        return REALTIME_PRIORITY_CLASS;
+    if (schedule.policy == SCHED_IDLE || schedule.nice >= 15)
+        return IDLE_PRIORITY_CLASS;
+    if (schedule.nice >= 5)
+        return BELOW_NORMAL_PRIORITY_CLASS;
+    if (schedule.nice >= -4)
+        return NORMAL_PRIORITY_CLASS;
+    if (schedule.nice >= -9)
+        return ABOVE_NORMAL_PRIORITY_CLASS;
+    return HIGH_PRIORITY_CLASS;
+}
+
+bool ScheduleOfClass(DWORD priorityClass, ThreadSchedule& out)
+{
+    switch (priorityClass) {
+    case IDLE_PRIORITY_CLASS: out = {SCHED_OTHER, 19}; return true;
+    case BELOW_NORMAL_PRIORITY_CLASS: out = {SCHED_OTHER, 10}; return true;
+    case NORMAL_PRIORITY_CLASS: out = {SCHED_OTHER, 0}; return true;
+    case ABOVE_NORMAL_PRIORITY_CLASS: out = {SCHED_OTHER, -5}; return true;
+    case HIGH_PRIORITY_CLASS: out = {SCHED_OTHER, -10}; return true;
+    case REALTIME_PRIORITY_CLASS: out = {SCHED_RR, 0}; return true;
+    default: return false;
+    }
+}
+
+bool ApplySchedule(pid_t thread, const ThreadSchedule& schedule)
+{
+    sched_param param{};
+    param.sched_priority = schedule.policy == SCHED_RR ? 1 : 0;
+    if (sched_setscheduler(thread, schedule.policy, &param) != 0)
+        return false;
+    if (schedule.policy == SCHED_RR)
+        return true;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(thread), schedule.nice) == 0;
+}
+
+// Every thread but the main one; a thread that ends meanwhile is simply missed.
+void ApplyToOtherThreads(DWORD processId, const ThreadSchedule& schedule)
+{
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%u/task", processId);
+    DIR* tasks = opendir(path);
+    if (!tasks)
+        return;
+    while (const dirent* entry = readdir(tasks)) {
+        char* end = nullptr;
+        const unsigned long thread = std::strtoul(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && thread != processId)
+            ApplySchedule(static_cast<pid_t>(thread), schedule);
+    }
+    closedir(tasks);
+}
+
+}  // namespace
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
+{
+    if (processId == 0 || processId > static_cast<DWORD>(INT32_MAX))
+        return nullptr;
+    const int pidfd = pidfd_open(static_cast<pid_t>(processId), 0);
+    if (pidfd < 0)
+        return nullptr;
+    if ((desiredAccess & PROCESS_VM_READ) && !MayReadMemoryMap(processId)) {
+        close(pidfd);
+        return nullptr;
+    }
+    return new ProcessHandle{pidfd, processId, desiredAccess};
+}
+
+BOOL CloseHandle(HANDLE handle)
+{
+    if (!handle)
+        return FALSE;
+    close(handle->pidfd);
+    delete handle;
+    return TRUE;
+}
+
+DWORD GetProcessId(HANDLE handle)
+{
+    return handle ? handle->processId : 0;
+}
+
+int ProcessHandlePidfd(HANDLE handle)
+{
+    return handle ? handle->pidfd : -1;
+}
+
+bool ProcessHandleHasAccess(HANDLE handle, DWORD access)
+{
+    return handle && (handle->access & access) == access;
+}
+
+bool ProcessHandleStillNamesProcess(HANDLE handle)
+{
+    // Another user's process refuses even the null signal, but it is still there to refuse.
+    return handle && (pidfd_send_signal(handle->pidfd, 0, nullptr, 0) == 0 || errno == EPERM);
+}
+
+BOOL TerminateProcess(HANDLE handle, UINT)
+{
+    if (!ProcessHandleHasAccess(handle, PROCESS_TERMINATE))
+        return FALSE;
+    return pidfd_send_signal(handle->pidfd, SIGKILL, nullptr, 0) == 0 ? TRUE : FALSE;
+}
+
+DWORD GetPriorityClass(HANDLE handle)
+{
+    if (!ProcessHandleHasAccess(handle, PROCESS_QUERY_INFORMATION))
+        return 0;
+    ThreadSchedule schedule;
+    if (!ReadSchedule(static_cast<pid_t>(handle->processId), schedule) ||
+        !ProcessHandleStillNamesProcess(handle))
+        return 0;
+    return ClassOfSchedule(schedule);
+}
+
+BOOL SetPriorityClass(HANDLE handle, DWORD priorityClass)
+{
+    ThreadSchedule schedule;
+    if (!ProcessHandleHasAccess(handle, PROCESS_SET_INFORMATION) ||
+        !ScheduleOfClass(priorityClass, schedule) || !ProcessHandleStillNamesProcess(handle))
+        return FALSE;
+    const bool mainThreadSet = ApplySchedule(static_cast<pid_t>(handle->processId), schedule);
+    ApplyToOtherThreads(handle->processId, schedule);
+    return mainThreadSet ? TRUE : FALSE;
+}

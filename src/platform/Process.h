@@ -1,0 +1,62 @@
+#pragma once
+// Processes of this machine, opened by identifier.
+//
+// A process handle holds a pidfd, so every call through it reaches the process it was opened
+// for, never a later one that reuses the identifier: results read by identifier are thrown away
+// when the pidfd shows the process gone.
+//
+// Contract:
+// - OpenProcess fails (null) for identifier 0 and for processes that do not exist. The access
+//   rights are emulated: PROCESS_VM_READ needs this user to be allowed to read the process's
+//   memory map (its /proc/[pid]/exe readable: the same user, or CAP_SYS_PTRACE), so it fails for
+//   other users' processes, kernel threads and zombies. The other rights open any existing
+//   process; the kernel's refusal then shows as the failure of the call that needs it.
+// - A call through a handle opened without the right it needs fails.
+// - Every handle opened is closed with CloseHandle. A handle costs one file descriptor.
+// - Cost: OpenProcess is one pidfd_open and, with PROCESS_VM_READ, one readlink.
+// - Failures are FALSE or 0; nothing is thrown or logged. The last error is not kept.
+
+#include "platform/WinTypes.h"
+
+struct ProcessHandle;
+using HANDLE = ProcessHandle*;
+
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD PROCESS_VM_READ = 0x0010;
+constexpr DWORD PROCESS_SET_INFORMATION = 0x0200;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+
+constexpr DWORD IDLE_PRIORITY_CLASS = 0x0040;
+constexpr DWORD BELOW_NORMAL_PRIORITY_CLASS = 0x4000;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x0020;
+constexpr DWORD ABOVE_NORMAL_PRIORITY_CLASS = 0x8000;
+constexpr DWORD HIGH_PRIORITY_CLASS = 0x0080;
+constexpr DWORD REALTIME_PRIORITY_CLASS = 0x0100;
+
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+BOOL CloseHandle(HANDLE handle);
+
+// The identifier the handle was opened for.
+DWORD GetProcessId(HANDLE handle);
+
+// Needs PROCESS_TERMINATE. Sends SIGKILL through the pidfd. Linux gives a killed process the
+// signal as its end, so exitCode cannot be passed on; it is ignored.
+BOOL TerminateProcess(HANDLE handle, UINT exitCode);
+
+// Needs PROCESS_QUERY_INFORMATION. Linux scheduling read as a class: SCHED_FIFO or SCHED_RR is
+// REALTIME; otherwise SCHED_IDLE or nice 15..19 is IDLE, 5..14 BELOW_NORMAL, -4..4 NORMAL,
+// -9..-5 ABOVE_NORMAL, -20..-10 HIGH. 0 on failure. Reads the main thread.
+DWORD GetPriorityClass(HANDLE handle);
+
+// Needs PROCESS_SET_INFORMATION. IDLE is nice 19, BELOW_NORMAL 10, NORMAL 0, ABOVE_NORMAL -5 and
+// HIGH -10, all under SCHED_OTHER; REALTIME is SCHED_RR at priority 1. Linux keeps these per
+// thread, so every thread of the process gets the class; the result is whether the main thread
+// got it. Raising priority needs CAP_SYS_NICE (or a fitting RLIMIT_NICE / RLIMIT_RTPRIO).
+// Another class value fails.
+BOOL SetPriorityClass(HANDLE handle, DWORD priorityClass);
+
+// The following are for the process-status calls (platform/Psapi.h).
+int ProcessHandlePidfd(HANDLE handle);
+bool ProcessHandleHasAccess(HANDLE handle, DWORD access);
+// Whether the process the handle was opened for has not yet been reaped.
+bool ProcessHandleStillNamesProcess(HANDLE handle);

@@ -1,0 +1,6 @@
+#include "platform/DisplayBell.h"
+
+bool RingDisplayBell(DWORD, DWORD)
+{
+    return false;
+}

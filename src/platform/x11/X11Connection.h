@@ -1,0 +1,44 @@
+#pragma once
+// The platform layer's own connection to the X server named by $DISPLAY, separate from any
+// connection the toolkit keeps, so window queries never disturb the toolkit's event stream.
+//
+// Opened on first use. When it breaks (the server went away) it is dropped, and the next use
+// tries to connect again. With DISPLAY unset or the server unreachable there is no connection.
+
+#include <cstdint>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+struct X11Atoms {
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    xcb_atom_t wmProtocols = XCB_ATOM_NONE;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
+    xcb_atom_t netWmPing = XCB_ATOM_NONE;
+    xcb_atom_t netWmIcon = XCB_ATOM_NONE;
+};
+
+struct X11Display {
+    xcb_connection_t* connection = nullptr;  // open and without error while handed out
+    xcb_window_t root = XCB_WINDOW_NONE;     // the first screen's root
+    X11Atoms atoms;
+    bool watchingRoot = false;               // ping answers on the root are selected
+};
+
+// The open display, or null when there is none.
+X11Display* OpenX11Display();
+
+// Selects the events ping answers come as: Qt sends them with StructureNotifyMask, GTK with
+// SubstructureNotifyMask, so both.
+void WatchRootForPingAnswers(X11Display& display);
+
+// A 32-bit CARDINAL or ATOM property, at most maxValues values; empty when absent or malformed.
+struct X11Property {
+    bool found = false;                 // the window exists and has the property in format 32
+    std::vector<std::uint32_t> values;  // as many values as the reply really holds
+    bool truncated = false;             // the property holds more than maxValues values
+};
+xcb_get_property_cookie_t RequestProperty32(X11Display& display, xcb_window_t window,
+                                            xcb_atom_t property, xcb_atom_t type,
+                                            std::uint32_t maxValues);
+X11Property TakeProperty32(X11Display& display, xcb_get_property_cookie_t cookie);

@@ -1,0 +1,53 @@
+// A process for the tests to look at. Says "ready", then obeys one command per line on stdin:
+//   touch      - allocates 64 MB and writes every page, then says "touched"
+//   threads N  - starts N threads that wait for the end, then says "threads"
+// It ends when stdin closes.
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+int main()
+{
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::vector<std::thread> threads;
+    std::vector<char*> touched;
+    std::cout << "ready" << std::endl;
+    std::string command;
+    while (std::cin >> command) {
+        if (command == "touch") {
+            constexpr std::size_t size = 64u << 20;
+            char* block = new char[size];
+            for (std::size_t at = 0; at < size; at += 4096)
+                block[at] = static_cast<char>(at);
+            touched.push_back(block);
+            std::cout << "touched" << std::endl;
+        } else if (command == "threads") {
+            int count = 0;
+            std::cin >> count;
+            for (int i = 0; i < count; ++i)
+                threads.emplace_back([&] {
+                    std::unique_lock<std::mutex> hold(lock);
+                    finished.wait(hold, [&] { return done; });
+                });
+            std::cout << "threads" << std::endl;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    finished.notify_all();
+    for (std::thread& t : threads)
+        t.join();
+    for (char* block : touched)
+        delete[] block;
+    return 0;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// A helper program the test starts itself: its stdin and stdout are pipes to the test, and it is
+// killed and waited for when the fixture goes, so no test leaves a process behind.
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+class ChildProcess {
+public:
+    // Starts VANTREL_HELPER_DIR/vt_helper_<stem> with the arguments; with runAs set, under that
+    // user and group (the test must be root).
+    explicit ChildProcess(const std::string& stem, std::vector<std::string> args = {},
+                          std::optional<uid_t> runAs = std::nullopt, std::optional<gid_t> groupAs = std::nullopt)
+        : ChildProcess(HelperPath(stem), std::move(args), runAs, groupAs, 0)
+    {
+    }
+
+    // Starts a program by path.
+    ChildProcess(const std::string& program, std::vector<std::string> args, std::optional<uid_t> runAs,
+                 std::optional<gid_t> groupAs, int)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(toChild[0], 0);
+            dup2(fromChild[1], 1);
+            if (groupAs && setgid(*groupAs) != 0)
+                _exit(126);
+            if (runAs && setuid(*runAs) != 0)
+                _exit(126);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        in_ = toChild[1];
+        out_ = fromChild[0];
+    }
+
+    ~ChildProcess()
+    {
+        Stop();
+        if (in_ >= 0)
+            close(in_);
+        if (out_ >= 0)
+            close(out_);
+    }
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    static std::string HelperPath(const std::string& stem)
+    {
+        return std::string(VANTREL_HELPER_DIR) + "/vt_helper_" + stem;
+    }
+
+    pid_t Pid() const { return pid_ > 0 ? pid_ : 0; }
+
+    bool Send(const std::string& line) const
+    {
+        const std::string text = line + "\n";
+        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+    // The next line the child writes, without its newline; nullopt when it ends first or writes
+    // nothing for waitMs (a hung helper must not hang the test run).
+    std::optional<std::string> ReadLine(int waitMs = 20000)
+    {
+        for (;;) {
+            const std::size_t newline = buffered_.find('\n');
+            if (newline != std::string::npos) {
+                std::string line = buffered_.substr(0, newline);
+                buffered_.erase(0, newline + 1);
+                return line;
+            }
+            pollfd fd{out_, POLLIN, 0};
+            if (poll(&fd, 1, waitMs) <= 0)
+                return std::nullopt;
+            char chunk[512];
+            const ssize_t got = read(out_, chunk, sizeof chunk);
+            if (got <= 0)
+                return std::nullopt;
+            buffered_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Kills the child and reaps it; afterwards its identifier names no process of ours.
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        Reap();
+    }
+
+    // Waits for a child that ends by itself (or was killed through other means).
+    int Reap()
+    {
+        int status = 0;
+        if (pid_ > 0)
+            waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+    void Signal(int signal) const
+    {
+        if (pid_ > 0)
+            kill(pid_, signal);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string buffered_;
+};
