@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QMessageBox>
 #include <QPainter>
@@ -66,23 +65,6 @@ protected:
 private:
     const QImage& band_;  // the dialog's band, which outlives this child
 };
-
-// A font whose whole cell, ascent to descent, is at most `height` pixels, as a font asked for by
-// its cell height is. Drawn without smoothing: a line is drawn again over itself on every tick,
-// and smoothed edges would darken or brighten with each pass.
-QFont CellFont(int height, QFont::Weight weight, bool underline)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setWeight(weight);
-    font.setUnderline(underline);
-    for (int pixels = height; pixels > 1; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).height() <= height)
-            break;
-    }
-    return font;
-}
 
 }  // namespace
 
@@ -174,36 +156,39 @@ void CCredits::OnOK()
 
 void CCredits::PaintBand()
 {
+    CFont font;
     if (!m_szWork.empty()) {
         const char format = m_szWork.back();
         if (format == '\b') {
             if (!ShowBitmapLine())
                 return;
         } else {
-            SetLineStyle(format);
+            SetLineStyle(format, &font);
         }
     }
     QPainter painter(&m_band);
-    const QRect band = m_band.rect();
+    CDC dc(&painter);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = font.IsCreated() ? dc.SelectObject(&font) : nullptr;
+    dc.SetTextColor(m_crText);
+    CBrush black(RGB(0, 0, 0));
+    RECT band = {0, 0, m_band.width(), m_band.height()};
+    RECT bottomRow = band;
+    bottomRow.top = band.bottom - 1;
     if (m_bFirstPaint) {
         m_bFirstPaint = FALSE;
-        painter.fillRect(band, Qt::black);
+        dc.FillRect(&band, &black);
     } else {
-        painter.fillRect(QRect(0, band.height() - 1, band.width(), 1), Qt::black);
+        dc.FillRect(&bottomRow, &black);
     }
-    painter.end();
-    if (m_bBitmapShowing) {
-        DrawBitmapRows();
-        return;
-    }
-    if (m_szWork.empty())
-        return;
-    painter.begin(&m_band);
-    const QRect work(0, band.height() - m_nScrolled, band.width(), m_nScrolled);
-    painter.setFont(m_font);
-    painter.setPen(m_textColour);
-    painter.drawText(work, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                     QString::fromLocal8Bit(m_szWork.data(), static_cast<int>(m_szWork.size()) - 1));
+    RECT work = band;
+    work.top = band.bottom - m_nScrolled;
+    if (m_bBitmapShowing)
+        DrawBitmapRows(&dc);
+    else if (!m_szWork.empty())
+        dc.DrawText(m_szWork.substr(0, m_szWork.size() - 1), &work, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (oldFont)
+        dc.SelectObject(oldFont);
 }
 
 // Starts the picture that the current line names, placed in the middle of the band with its
@@ -213,8 +198,8 @@ BOOL CCredits::ShowBitmapLine()
     if (m_bBitmapShowing)
         return TRUE;
     const std::string name = m_szWork.substr(0, m_szWork.size() - 1);
-    m_bitmap = LoadBitmapResource(name);
-    if (m_bitmap.isNull()) {
+    const QImage picture = LoadBitmapResource(name);
+    if (picture.isNull()) {
         m_timer.stop();
         const QString text = QStringLiteral(
             "Could not find bitmap resource \"%1\". Be sure to assign the bitmap a QUOTED resource name")
@@ -223,47 +208,56 @@ BOOL CCredits::ShowBitmapLine()
         box.exec();
         return FALSE;
     }
+    m_bitmap = picture.convertToFormat(QImage::Format_RGB32);
     const int width = m_band.width();
     m_bitmapPos = QPoint(width - width / 2 - m_bitmap.width() / 2, m_band.height());
     m_bBitmapShowing = TRUE;
     return TRUE;
 }
 
-void CCredits::SetLineStyle(char format)
+// Height, font and colour of a text line by its format character.
+void CCredits::SetLineStyle(char format, CFont* font)
 {
+    LONG weight = FW_THIN;
+    BYTE underline = FALSE;
     switch (format) {
     case '\n':
         m_nLineHeight = 21;
-        m_font = CellFont(21, QFont::Bold, true);
-        m_textColour = QColor(0, 255, 0);
+        weight = FW_BOLD;
+        underline = TRUE;
+        m_crText = RGB(0, 255, 0);
         break;
     case '\r':
         m_nLineHeight = 19;
-        m_font = CellFont(19, QFont::Bold, false);
-        m_textColour = QColor(0, 255, 0);
+        weight = FW_BOLD;
+        m_crText = RGB(0, 255, 0);
         break;
     case '\t':
         m_nLineHeight = 17;
-        m_font = CellFont(17, QFont::Bold, false);
-        m_textColour = QColor(255, 255, 0);
+        weight = FW_BOLD;
+        m_crText = RGB(255, 255, 0);
         break;
     default:
         m_nLineHeight = 15;
-        m_font = CellFont(15, QFont::Thin, false);
-        m_textColour = QColor(255, 255, 255);
+        m_crText = RGB(255, 255, 255);
         break;
     }
+    constexpr BYTE kProofQuality = 2, kSwissVariablePitch = 6;
+    font->CreateFont(m_nLineHeight, 0, 0, 0, weight, FALSE, underline, FALSE, 0, 0, 0, kProofQuality,
+                     kSwissVariablePitch, "Arial");
+    font->GetLogFont(&m_lfLine);
 }
 
 // The picture's top rows, as many as it has risen, taken one column narrower than the picture
 // and stretched to its width. Once it has risen past its own height the next line may start.
-void CCredits::DrawBitmapRows()
+void CCredits::DrawBitmapRows(CDC* dc)
 {
     const int rows = std::min(m_nScrolled, m_bitmap.height());
-    QPainter painter(&m_band);
-    painter.drawImage(QRect(m_bitmapPos.x(), m_bitmapPos.y() - m_nScrolled, m_bitmap.width(), rows), m_bitmap,
-                      QRect(0, 0, m_bitmap.width() - 1, rows));
-    painter.end();
+    QPainter source(&m_bitmap);
+    CDC memory(&source);
+    dc->StretchBlt(m_bitmapPos.x(), m_bitmapPos.y() - m_nScrolled, m_bitmap.width(), rows, &memory, 0, 0,
+                   m_bitmap.width() - 1, rows, SRCCOPY);
+    source.end();
     if (m_nScrolled > m_bitmap.height()) {
         m_bitmap = QImage();
         m_bBitmapShowing = FALSE;

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include <QBasicTimer>
-#include <QColor>
 #include <QDialog>
-#include <QFont>
 #include <QImage>
 #include <QPoint>
 
+#include "platform/DC.h"
+#include "platform/Gdi.h"
 #include "platform/WinTypes.h"
 
 class QFrame;
@@ -42,8 +42,9 @@ public:
     const std::string& CurrentLine() const { return m_szWork; }
     int LineIndex() const { return m_nCurrentLine; }
     int LineHeight() const { return m_nLineHeight; }
-    const QFont& LineFont() const { return m_font; }
-    QColor TextColour() const { return m_textColour; }
+    // How the font of the last text line drawn was asked for.
+    const LOGFONT& LineFont() const { return m_lfLine; }
+    COLORREF TextColor() const { return m_crText; }
     BOOL BitmapShowing() const { return m_bBitmapShowing; }
     bool Scrolling() const { return m_timer.isActive(); }
     const QImage& Band() const { return m_band; }
@@ -56,8 +57,8 @@ private:
     void AddReadmeLines();
     void PaintBand();
     BOOL ShowBitmapLine();
-    void SetLineStyle(char format);
-    void DrawBitmapRows();
+    void SetLineStyle(char format, CFont* font);
+    void DrawBitmapRows(CDC* dc);
 
     QFrame* m_area = nullptr;          // control 1002: shows m_band inside its border
     QImage m_band;                     // the scrolling area's pixels, its client size
@@ -67,9 +68,9 @@ private:
     BOOL m_bFirstPaint = TRUE;         // TRUE until the whole band has been blackened
     int m_nScrolled = 0;               // pixels the current line has risen
     int m_nLineHeight = 15;            // pixels the current line takes; the next starts after it
-    QFont m_font;                      // the current text line's font
-    QColor m_textColour;               // the current text line's colour
-    QImage m_bitmap;                   // the rising picture, null while none
+    LOGFONT m_lfLine;                  // the last text line's font as asked for
+    COLORREF m_crText = 0;             // the last text line's colour
+    QImage m_bitmap;                   // the rising picture in 32 bits, null while none
     QPoint m_bitmapPos;                // where the picture's bottom row ends up: its left, the band's bottom
     BOOL m_bBitmapShowing = FALSE;     // TRUE while a picture rises; the counter stands still
     std::vector<std::string> m_arrCredit;  // every line, in order; never empty

@@ -16,9 +16,11 @@ constexpr int kSplashTimeMs = 2750;
 BOOL CSplashWnd::c_bShowSplashWnd = FALSE;
 CSplashWnd* CSplashWnd::c_pSplashWnd = nullptr;
 
-CSplashWnd::CSplashWnd(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+CSplashWnd::CSplashWnd(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
-    // The frame is shown after the splash and must be the window that takes the keyboard.
+    // The frame is shown after the splash and is the window that takes the keyboard; the splash
+    // only ever sees presses through the application filter.
     setAttribute(Qt::WA_ShowWithoutActivating);
 }
 

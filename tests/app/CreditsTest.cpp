@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "app/Credits.h"
+#include "platform/DC.h"
+#include "platform/Gdi.h"
 #include "res/Images.h"
 #include "support/ShellResources.h"
 
@@ -130,29 +133,42 @@ TEST_F(CreditsInDirectory, EachStyleSetsHeightFontAndColour)
     struct Style {
         int line;
         int height;
-        QFont::Weight weight;
-        bool underline;
-        QRgb colour;
+        LONG weight;
+        BYTE underline;
+        COLORREF colour;
     };
     const Style styles[] = {
-        {4, 21, QFont::Bold, true, qRgb(0, 255, 0)},        // "Developed By...\n"
-        {6, 19, QFont::Bold, false, qRgb(0, 255, 0)},       // the author, '\r'
-        {7, 15, QFont::Thin, false, qRgb(255, 255, 255)},   // '\f'
-        {11, 17, QFont::Bold, false, qRgb(255, 255, 0)},    // "Thanks to\t"
+        {4, 21, FW_BOLD, TRUE, RGB(0, 255, 0)},           // "Developed By...\n"
+        {6, 19, FW_BOLD, FALSE, RGB(0, 255, 0)},          // the author, '\r'
+        {7, 15, FW_THIN, FALSE, RGB(255, 255, 255)},      // '\f'
+        {11, 17, FW_BOLD, FALSE, RGB(255, 255, 0)},       // "Thanks to\t"
     };
     for (const Style& style : styles) {
         ASSERT_GT(TicksUntil([&] { return credits->LineIndex() == style.line + 1; }), 0);
+        const LOGFONT& font = credits->LineFont();
         EXPECT_EQ(credits->LineHeight(), style.height) << "line " << style.line + 1;
-        EXPECT_EQ(credits->LineFont().family(), "Arial");
-        EXPECT_EQ(credits->LineFont().weight(), style.weight) << "line " << style.line + 1;
-        EXPECT_EQ(credits->LineFont().underline(), style.underline) << "line " << style.line + 1;
-        EXPECT_LE(QFontMetrics(credits->LineFont()).height(), style.height);
-        EXPECT_EQ(credits->TextColour().rgb(), style.colour);
+        EXPECT_EQ(font.lfHeight, style.height);
+        EXPECT_EQ(font.lfWeight, style.weight) << "line " << style.line + 1;
+        EXPECT_EQ(font.lfUnderline, style.underline) << "line " << style.line + 1;
+        EXPECT_STREQ(font.lfFaceName, "Arial");
+        EXPECT_EQ(font.lfQuality, 2);
+        EXPECT_EQ(font.lfPitchAndFamily, 6);
+        EXPECT_EQ(credits->TextColor(), style.colour);
         // Risen its full height, the line shows in its colour in the lowest rows.
         Tick(style.height - 1);
-        EXPECT_TRUE(BandHasColour(style.colour, credits->Band().height() - style.height))
-            << "line " << style.line + 1;
+        const QRgb colour = qRgb(GetRValue(style.colour), GetGValue(style.colour), GetBValue(style.colour));
+        EXPECT_TRUE(BandHasColour(colour, credits->Band().height() - style.height)) << "line " << style.line + 1;
     }
+}
+
+// Which pixels of the image are not black.
+std::vector<bool> Ink(const QImage& image)
+{
+    std::vector<bool> ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink.push_back((image.pixel(x, y) & 0xFFFFFF) != 0);
+    return ink;
 }
 
 TEST_F(CreditsInDirectory, ThanksLineIsDrawnWithoutItsFormatCharacter)
@@ -160,17 +176,27 @@ TEST_F(CreditsInDirectory, ThanksLineIsDrawnWithoutItsFormatCharacter)
     Open();
     ASSERT_GT(TicksUntil([&] { return credits->CurrentLine() == "Thanks to\t"; }), 0);
     EXPECT_EQ(TicksToNextLine(), 17);
-    // What the band shows is the text alone: draw "Thanks to" the same way and compare.
+    // The band holds "Thanks to" alone, centred: the same pixels as the text drawn once.
     const QImage& band = credits->Band();
     QImage expected(band.width(), 17, QImage::Format_RGB32);
     expected.fill(Qt::black);
-    QPainter painter(&expected);
-    painter.setFont(credits->LineFont());
-    painter.setPen(QColor(255, 255, 0));
-    painter.drawText(expected.rect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, "Thanks to");
-    painter.end();
+    {
+        QPainter painter(&expected);
+        CDC dc(&painter);
+        CFont font;
+        font.CreateFontIndirect(&credits->LineFont());
+        dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 0));
+        RECT rc = {0, 0, expected.width(), 17};
+        dc.DrawText("Thanks to", &rc, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     // The next line (empty) has started and risen one row; the text sits just above it.
-    EXPECT_EQ(band.copy(0, band.height() - 18, band.width(), 17), expected);
+    const QImage shown = band.copy(0, band.height() - 18, band.width(), 17);
+    EXPECT_EQ(Ink(shown), Ink(expected));
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_EQ(qBlue(shown.pixel(x, y)), 0) << "yellow only, at " << x << "," << y;
 }
 
 TEST_F(CreditsInDirectory, ReadmeLinesFollowAndTheListWraps)

@@ -1,3 +1,4 @@
+#include <functional>
 #include <memory>
 
 #include <QAction>
@@ -43,13 +44,21 @@ protected:
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
 
         CSplashWnd::EnableSplash(TRUE);
+        ShowSplashThenFrame();
+        ASSERT_NE(CSplashWnd::ShownSplash(), nullptr);
+    }
+
+    // The order of start-up: the splash comes up at the end of the frame's creation, then the
+    // frame is shown and takes the keyboard.
+    void ShowSplashThenFrame()
+    {
+        frame->hide();
         CSplashWnd::ShowSplash(frame.get());
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         frame->activateWindow();
         edit->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-        ASSERT_NE(CSplashWnd::ShownSplash(), nullptr);
     }
 
     void TearDown() override
@@ -68,24 +77,33 @@ protected:
     int clicks = 0;
 };
 
-TEST_F(SplashOverMainWindow, FirstKeyOnlyClosesTheSplash)
+// Each press, made while the splash is up, closes it and has no other effect; made again, it
+// does what it always does.
+TEST_F(SplashOverMainWindow, FirstPressOnlyClosesTheSplash)
 {
-    QTest::keyClick(edit, Qt::Key_A);
-    EXPECT_EQ(CSplashWnd::ShownSplash(), nullptr);
-    EXPECT_EQ(edit->text(), "");
-
-    QTest::keyClick(edit, Qt::Key_B);
-    EXPECT_EQ(edit->text(), "b");
-}
-
-TEST_F(SplashOverMainWindow, FirstShortcutOnlyClosesTheSplash)
-{
-    QTest::keyClick(edit, Qt::Key_F5);
-    EXPECT_EQ(CSplashWnd::ShownSplash(), nullptr);
-    EXPECT_EQ(commands, 0);
-
-    QTest::keyClick(edit, Qt::Key_F5);
+    struct Case {
+        const char* press;
+        std::function<void()> make;
+        std::function<int()> effects;
+    };
+    const Case cases[] = {
+        {"a key", [this] { QTest::keyClick(edit, Qt::Key_A); }, [this] { return int(edit->text().size()); }},
+        {"a shortcut", [this] { QTest::keyClick(edit, Qt::Key_F5); }, [this] { return commands; }},
+        {"a click", [this] { QTest::mouseClick(button, Qt::LeftButton); }, [this] { return clicks; }},
+        {"a right click", [this] { QTest::mouseClick(button, Qt::RightButton); }, [] { return 0; }},
+    };
+    for (const Case& c : cases) {
+        ShowSplashThenFrame();
+        ASSERT_NE(CSplashWnd::ShownSplash(), nullptr) << c.press;
+        const int before = c.effects();
+        c.make();
+        EXPECT_EQ(CSplashWnd::ShownSplash(), nullptr) << c.press;
+        EXPECT_EQ(c.effects(), before) << c.press;
+        c.make();
+    }
+    EXPECT_EQ(edit->text(), "a");
     EXPECT_EQ(commands, 1);
+    EXPECT_EQ(clicks, 1);
 }
 
 // A modifier is a key of its own: pressing it is the first key.

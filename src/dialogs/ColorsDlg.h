@@ -1,0 +1,41 @@
+#pragma once
+// The colour settings page: nine colour buttons, one per colour of the stored colour set. It
+// shows the stored colours every time it becomes active and writes all nine back when the sheet
+// is left with OK, never otherwise.
+
+#include "dialogs/PropertyPage.h"
+
+class CColourPicker;
+class IColourSink;
+
+class CColorsDlg : public CPropertyPage {
+    Q_OBJECT
+
+public:
+    explicit CColorsDlg(QWidget* parent = nullptr);
+
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+
+    // The buttons by control identifier (1018 to 1026), null for any other number.
+    CColourPicker* Picker(int controlId) const;
+
+private:
+    void BuildLayout();
+    void OnColourChosen();
+
+    // In the order the page reads and stores them; each owned by the page's widget tree.
+    CColourPicker* textSample_ = nullptr;   // 1022 "Text": edits the caption colour, the text colour
+    CColourPicker* backSample_ = nullptr;   // 1023 "Bkgnd": edits the fill colour, the background
+    CColourPicker* grid_ = nullptr;         // 1024 "Grid"
+    CColourPicker* activityLo_ = nullptr;   // 1018
+    CColourPicker* activityHi_ = nullptr;   // 1019
+    CColourPicker* memoryLo_ = nullptr;     // 1020
+    CColourPicker* memoryHi_ = nullptr;     // 1021
+    CColourPicker* hungLo_ = nullptr;       // 1025
+    CColourPicker* hungHi_ = nullptr;       // 1026
+};
+
+// The "&Colors..." command: runs the "Settings" sheet with the colour page and, when it is left
+// with OK, tells the sink. Returns what the sheet returned (IDOK or IDCANCEL).
+int RunColourSettings(IColourSink& sink);

@@ -1,0 +1,32 @@
+#include "platform/Metrics.h"
+
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+int ScaledToScreen(int pixelsAt96Dpi)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return pixelsAt96Dpi;
+    return static_cast<int>(std::lround(pixelsAt96Dpi * screen->logicalDotsPerInch() / 96.0));
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXHTHUMB:
+    case SM_CYVTHUMB:
+        return ScaledToScreen(16);
+    default:
+        return 0;
+    }
+}
