@@ -33,13 +33,68 @@ CDC::CDC(QPainter* painter) : CDC()
     Attach(painter);
 }
 
-CDC::~CDC() = default;
+CDC::~CDC()
+{
+    DeleteDC();
+}
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+    if (m_painter || m_memory)
+        return FALSE;
+    m_memory = true;
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC()
+{
+    if (!m_memory)
+        return FALSE;
+    if (m_bitmap)
+        ReleaseBitmap(m_bitmap);
+    m_memory = false;
+    return TRUE;
+}
 
 void CDC::Attach(QPainter* painter)
 {
+    if (m_memory)
+        return;
     m_painter = painter;
     if (m_painter)
         m_painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void CDC::ReleaseBitmap(CBitmap* bitmap)
+{
+    if (!bitmap || bitmap != m_bitmap)
+        return;
+    m_ownPainter->end();
+    m_ownPainter.reset();
+    m_painter = nullptr;
+    m_bitmap->m_selectedInto = nullptr;
+    m_bitmap = nullptr;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    if (!m_memory || !bitmap || !bitmap->IsCreated() ||
+        (bitmap->m_selectedInto && bitmap->m_selectedInto != this))
+        return nullptr;
+    CBitmap* previous = m_bitmap ? m_bitmap : CBitmap::DefaultBitmap();
+    ReleaseBitmap(m_bitmap);
+    if (bitmap == CBitmap::DefaultBitmap())
+        return previous;
+    m_ownPainter = std::make_unique<QPainter>();
+    if (!m_ownPainter->begin(&bitmap->m_bitmap->image)) {
+        m_ownPainter.reset();
+        return nullptr;
+    }
+    m_ownPainter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter = m_ownPainter.get();
+    m_bitmap = bitmap;
+    bitmap->m_selectedInto = this;
+    return previous;
 }
 
 QImage* CDC::GetImage() const
@@ -102,8 +157,9 @@ CGdiObject* CDC::SelectObject(CGdiObject* object)
     case CGdiObject::Kind::Pen: return SelectObject(static_cast<CPen*>(object));
     case CGdiObject::Kind::Brush: return SelectObject(static_cast<CBrush*>(object));
     case CGdiObject::Kind::Font: return SelectObject(static_cast<CFont*>(object));
-    default: return nullptr;
+    case CGdiObject::Kind::Bitmap: return SelectObject(static_cast<CBitmap*>(object));
     }
+    return nullptr;
 }
 
 CGdiObject* CDC::SelectStockObject(int index)
@@ -557,6 +613,22 @@ void CDC::DrawFocusRect(const RECT* rc)
         if (rc->right - 1 > rc->left)
             invert(rc->right - 1, y);
     }
+}
+
+BOOL CDC::DrawIcon(int x, int y, HICON icon)
+{
+    if (!m_painter || !icon)
+        return FALSE;
+    DrawImage(x, y, IconImage(icon));
+    return TRUE;
+}
+
+void CDC::DrawImage(int x, int y, const QImage& image, const QRect& source)
+{
+    if (!m_painter || image.isNull())
+        return;
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(QPoint(x, y), image, source.isEmpty() ? image.rect() : source);
 }
 
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop)

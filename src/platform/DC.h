@@ -3,7 +3,9 @@
 //
 // A context draws either through a painter that the caller owns and keeps active for the
 // context's life (a widget's paint event, or any QImage), or, as a memory context made with
-// CreateCompatibleDC, into the bitmap selected into it.
+// CreateCompatibleDC, into the bitmap selected into it (nothing until one is selected; the first
+// selection hands back a stock bitmap, which selected again deselects). A bitmap is selected into
+// one context at a time. SaveDC does not save the selected bitmap.
 //
 // Pixel rules, as the rest of the program expects them:
 // - A rectangle covers left..right-1 and top..bottom-1.
@@ -22,8 +24,11 @@
 // - A fresh context has BLACK_PEN, WHITE_BRUSH, DEFAULT_GUI_FONT, black text on an opaque white
 //   background, R2_COPYPEN and the current position (0, 0).
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <QRect>
 
 #include "platform/Gdi.h"
 
@@ -83,7 +88,14 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    // Draws through painter from now on (null: nothing); the selected objects stay.
+    // Makes this a memory context (the other context does not matter: the display has one
+    // format). FALSE for a context that already draws through a painter or is a memory context.
+    BOOL CreateCompatibleDC(CDC* dc);
+    // Deselects the bitmap and ends the memory context.
+    BOOL DeleteDC();
+
+    // Draws through painter from now on (null: nothing); the selected objects stay. Not for
+    // memory contexts.
     void Attach(QPainter* painter);
     QPainter* GetPainter() const { return m_painter; }
     // The image the context draws into, when its painter paints on one; else null.
@@ -92,6 +104,8 @@ public:
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
     CFont* SelectObject(CFont* font);
+    // Memory contexts only; null (and no change) otherwise, or for a bitmap selected elsewhere.
+    CBitmap* SelectObject(CBitmap* bitmap);
     // Selects an object of any kind (used to put back what a selection returned).
     CGdiObject* SelectObject(CGdiObject* object);
     // Selects a stock pen, brush or font; returns the previous object of that kind, or null for
@@ -149,6 +163,12 @@ public:
     // Inverts every second pixel of the rectangle's outline; drawing it again removes it.
     void DrawFocusRect(const RECT* rc);
 
+    // Draws the icon at its own size with its transparency.
+    BOOL DrawIcon(int x, int y, HICON icon);
+    // Draws a picture with its transparency at (x, y): the part source of it, or all of it when
+    // source is empty. Text, frames and pictures all ignore the raster operation.
+    void DrawImage(int x, int y, const QImage& image, const QRect& source = QRect());
+
     // Copies a w x h block from src at (xSrc, ySrc) to (x, y). The source must draw into an
     // image. Only SRCCOPY is supported; FALSE otherwise.
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, DWORD rop);
@@ -156,6 +176,10 @@ public:
     BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
 
 private:
+    friend class CBitmap;
+    // Deselects bitmap if it is the one selected (the bitmap is going away).
+    void ReleaseBitmap(CBitmap* bitmap);
+
     struct PenState {
         int style = PS_SOLID;
         int width = 1;
@@ -192,7 +216,10 @@ private:
     void DrawArrowDown(const RECT& rc, int dx, int dy, COLORREF colour);
     BOOL Blit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
 
-    QPainter* m_painter = nullptr;  // not owned; null: drawing calls do nothing
+    QPainter* m_painter = nullptr;  // null: drawing calls do nothing; m_ownPainter for memory contexts
+    std::unique_ptr<QPainter> m_ownPainter;  // memory contexts: active on m_bitmap's image
+    bool m_memory = false;                   // made by CreateCompatibleDC
+    CBitmap* m_bitmap = nullptr;             // selected bitmap of a memory context, or null
     State m_state;                  // what drawing uses now
     std::vector<State> m_saved;     // SaveDC stack, oldest first
 };

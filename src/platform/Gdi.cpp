@@ -1,5 +1,8 @@
 #include "platform/Gdi.h"
 
+#include "platform/DC.h"
+#include "res/Images.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -140,6 +143,8 @@ bool CGdiObject::BeginCreate()
 BOOL CGdiObject::DeleteObject()
 {
     if (m_stock || !m_created)
+        return FALSE;
+    if (m_kind == Kind::Bitmap && static_cast<CBitmap*>(this)->GetSelectedInto())
         return FALSE;
     Release();
     m_created = false;
@@ -283,6 +288,8 @@ public:
         return stock;
     }
 
+    CBitmap* DefaultBitmap() { return &defaultBitmap; }
+
     CGdiObject* Get(int index)
     {
         switch (index) {
@@ -304,9 +311,11 @@ private:
         blackPen.CreatePen(PS_SOLID, 1, 0);
         nullPen.CreatePen(PS_NULL, 1, 0);
         guiFont.BeginCreate();
-        for (CGdiObject* object : {static_cast<CGdiObject*>(&whiteBrush), static_cast<CGdiObject*>(&nullBrush),
-                                   static_cast<CGdiObject*>(&blackPen), static_cast<CGdiObject*>(&nullPen),
-                                   static_cast<CGdiObject*>(&guiFont)})
+        QImage pixel(1, 1, QImage::Format_Mono);
+        pixel.fill(0);
+        defaultBitmap.TakeHandle(CreateBitmapFromImage(pixel));
+        for (CGdiObject* object : std::initializer_list<CGdiObject*>{&whiteBrush, &nullBrush, &blackPen,
+                                                                     &nullPen, &guiFont, &defaultBitmap})
             object->m_stock = true;
     }
 
@@ -322,9 +331,88 @@ private:
     CPen blackPen;
     CPen nullPen;
     CFont guiFont;
+    CBitmap defaultBitmap;
 };
 
 CGdiObject* CGdiObject::FromStock(int index)
 {
     return CStockObjects::Instance().Get(index);
+}
+
+CBitmap* CBitmap::DefaultBitmap()
+{
+    return CStockObjects::Instance().DefaultBitmap();
+}
+
+CBitmap::~CBitmap()
+{
+    if (m_selectedInto)
+        m_selectedInto->ReleaseBitmap(this);
+    DeleteObject();
+}
+
+bool CBitmap::TakeHandle(HBITMAP bitmap)
+{
+    if (!bitmap || IsCreated())
+        return false;
+    BeginCreate();
+    m_bitmap = bitmap;
+    return true;
+}
+
+void CBitmap::Release()
+{
+    ::DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+{
+    constexpr int kMaxSide = 32767;
+    if (IsCreated() || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return FALSE;
+    auto* bitmap = new GdiBitmap;
+    bitmap->image = QImage(width, height, QImage::Format_RGB32);
+    if (bitmap->image.isNull()) {
+        delete bitmap;
+        return FALSE;
+    }
+    bitmap->image.fill(Qt::black);
+    return TakeHandle(bitmap) ? TRUE : FALSE;
+}
+
+BOOL CBitmap::LoadBitmap(UINT id)
+{
+    return LoadBitmap(std::to_string(id).c_str());
+}
+
+BOOL CBitmap::LoadBitmap(const char* name)
+{
+    if (!name || IsCreated())
+        return FALSE;
+    const QImage image = LoadBitmapResource(std::string(name));
+    if (image.isNull())
+        return FALSE;
+    return TakeHandle(CreateBitmapFromImage(image)) ? TRUE : FALSE;
+}
+
+BOOL CBitmap::Attach(HBITMAP bitmap)
+{
+    return TakeHandle(bitmap) ? TRUE : FALSE;
+}
+
+HBITMAP CBitmap::Detach()
+{
+    if (!IsCreated() || m_selectedInto)
+        return nullptr;
+    HBITMAP bitmap = std::exchange(m_bitmap, nullptr);
+    DeleteObject();
+    return bitmap;
+}
+
+int CBitmap::GetBitmap(BITMAP* description) const
+{
+    if (!m_bitmap || !description)
+        return 0;
+    return GetObjectA(m_bitmap, static_cast<int>(sizeof(BITMAP)), description);
 }

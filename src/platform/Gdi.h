@@ -12,12 +12,15 @@
 //   deleting a selected object never leaves the context drawing with freed state; the pointer a
 //   selection returns is only meant for restoring the previous object.
 // - Stock objects live for the whole program and are never deleted.
+// - A bitmap selected into a memory context cannot be deleted (DeleteObject fails) until it is
+//   deselected; destroying the CBitmap object deselects it first.
 // - User-interface thread only.
 
 #include <string>
 
 #include <QFont>
 
+#include "platform/GdiObjects.h"
 #include "platform/WinTypes.h"
 
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
@@ -113,11 +116,13 @@ public:
     Kind GetKind() const { return m_kind; }
     // TRUE while the object holds a created pen, brush, font or bitmap.
     BOOL IsCreated() const { return m_created ? TRUE : FALSE; }
-    // Releases what the object holds; FALSE for a stock object or one that holds nothing.
+    // Releases what the object holds; FALSE for a stock object, one that holds nothing, or a
+    // bitmap that is selected into a context.
     BOOL DeleteObject();
 
 protected:
     explicit CGdiObject(Kind kind) : m_kind(kind) {}
+    bool IsStock() const { return m_stock; }
     // Marks the object created; FALSE (and no change) when it already holds something.
     bool BeginCreate();
     virtual void Release() {}
@@ -184,3 +189,40 @@ private:
     LOGFONT m_lf{};    // the description GetLogFont hands back
 };
 
+
+class CDC;
+
+// A bitmap that a memory device context can draw into, owning its handle.
+class CBitmap : public CGdiObject {
+public:
+    CBitmap() : CGdiObject(Kind::Bitmap) {}
+    ~CBitmap() override;
+
+    // A 32-bit bitmap of that size (held opaque, Format_RGB32), for any context: the display
+    // is 32 bits deep. FALSE for a side below 1 or above 32767.
+    BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
+    // The bitmap resource of that number or name (res/Images.h); FALSE when there is none.
+    BOOL LoadBitmap(UINT id);
+    BOOL LoadBitmap(const char* name);
+    // Takes over a bitmap handle (which the object then deletes); FALSE if already created.
+    BOOL Attach(HBITMAP bitmap);
+    // Gives the handle up to the caller; the object holds nothing afterwards. Null while the
+    // bitmap is selected.
+    HBITMAP Detach();
+    HBITMAP GetSafeHandle() const { return m_bitmap; }
+    // The BITMAP description (GetObjectA); returns the bytes written, 0 if not created.
+    int GetBitmap(BITMAP* description) const;
+
+    // The context this bitmap is selected into, or null.
+    CDC* GetSelectedInto() const { return m_selectedInto; }
+
+private:
+    friend class CDC;
+    friend class CStockObjects;
+    // The 1 x 1 bitmap a memory context starts with; selecting it deselects the real one.
+    static CBitmap* DefaultBitmap();
+    void Release() override;
+    bool TakeHandle(HBITMAP bitmap);
+    HBITMAP m_bitmap = nullptr;     // owned; null when not created
+    CDC* m_selectedInto = nullptr;  // set while a memory context draws into the bitmap
+};

@@ -265,6 +265,11 @@ struct KeyCase {
     int expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ColourPopupKeyTest : public ColourPopupTest, public ::testing::WithParamInterface<KeyCase> {
 protected:
     // Steps right from no cell until the hot cell is the one asked for.
