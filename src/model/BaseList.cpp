@@ -1,0 +1,359 @@
+#include "model/BaseList.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/Settings.h"
+#include "model/ListView.h"
+#include "model/MemoryStatus.h"
+#include "platform/Beep.h"
+
+namespace {
+
+constexpr const char* kOptions = "Options";
+constexpr const char* kProgressiveKey = "Progressive Mode";
+constexpr const char* kHiWatermarkKey = "Hi Watermark";
+constexpr const char* kShowUnresponsiveKey = "Show Unresponsive";
+constexpr const char* kShowMemoryKey = "Show Memory";
+constexpr const char* kShowTasksKey = "Show Tasks";
+constexpr const char* kSortDirectionKey = "Sort Direction";
+constexpr const char* kSortTypeKey = "Sort Type";
+
+struct ColourKey {
+    const char* key;
+    const char* defaultText;
+};
+constexpr ColourKey kColourKeys[kListColourCount] = {
+    {colour_keys::kText, colour_keys::kTextDefault},
+    {colour_keys::kActivityLo, colour_keys::kActivityLoDefault},
+    {colour_keys::kActivityHi, colour_keys::kActivityHiDefault},
+    {colour_keys::kMemoryLo, colour_keys::kMemoryLoDefault},
+    {colour_keys::kMemoryHi, colour_keys::kMemoryHiDefault},
+    {colour_keys::kHungLo, colour_keys::kHungLoDefault},
+    {colour_keys::kHungHi, colour_keys::kHungHiDefault},
+};
+
+// The alarm's one beep per refresh.
+constexpr DWORD kAlarmFrequency = 800;
+constexpr DWORD kAlarmDurationMs = 50;
+
+}  // namespace
+
+CBaseList::CBaseList(CListView* view)
+{
+    m_reader.ConnectLocal();
+    m_progressive = GetProfileInt(kOptions, kProgressiveKey, 0);
+    m_hiWatermark = GetProfileInt(kOptions, kHiWatermarkKey, 1);
+    m_showUnresponsive = GetProfileInt(kOptions, kShowUnresponsiveKey, 1);
+    m_showMemory = GetProfileInt(kOptions, kShowMemoryKey, 1);
+    m_showTasks = GetProfileInt(kOptions, kShowTasksKey, 1);
+    LoadColours();
+    // Whatever "Show Unresponsive" says: only setting the option changes the time-out.
+    m_responsivenessTimeout = 5000;
+    SetSortDirection(GetProfileInt(kOptions, kSortDirectionKey, 1));
+    SetSortType(GetProfileInt(kOptions, kSortTypeKey, 2));
+    ReadMemoryFigures();
+    m_view = view;
+}
+
+CBaseList::~CBaseList()
+{
+    WriteProfileInt(kOptions, kProgressiveKey, m_progressive);
+    WriteProfileInt(kOptions, kHiWatermarkKey, m_hiWatermark);
+    WriteProfileInt(kOptions, kShowUnresponsiveKey, m_showUnresponsive);
+    WriteProfileInt(kOptions, kShowMemoryKey, m_showMemory);
+    WriteProfileInt(kOptions, kShowTasksKey, m_showTasks);
+    WriteProfileInt(kOptions, kSortDirectionKey, m_sortDirection);
+    WriteProfileInt(kOptions, kSortTypeKey, m_sortType);
+    DeleteAllEntries();
+}
+
+void CBaseList::LoadColours()
+{
+    for (int i = 0; i < kListColourCount; ++i)
+        m_colours[i] = ReadColour(kColourKeys[i].key, kColourKeys[i].defaultText);
+}
+
+void CBaseList::SetProgressive(BOOL on)
+{
+    m_progressive = on;
+    if (m_view)
+        m_view->RedrawWindow();
+}
+
+void CBaseList::SetHiWatermark(BOOL on)
+{
+    m_hiWatermark = on;
+    if (m_view)
+        m_view->RedrawWindow();
+}
+
+void CBaseList::ReadMemoryFigures() { m_memoryStatus = ReadMemoryStatus(); }
+
+// ---- Sorting
+
+bool CBaseList::SortsBefore(const CListEntry& a, const CListEntry& b) const
+{
+    const bool ascending = m_sortDirection == 0;
+    switch (m_sortType) {
+    case kSortById:
+        return ascending ? a.GetId() < b.GetId() : a.GetId() > b.GetId();
+    case kSortByLabel: {
+        const int order = std::strcoll(a.Label().c_str(), b.Label().c_str());
+        return ascending ? order < 0 : order > 0;
+    }
+    case kSortByCpu:
+        return ascending ? a.GetCpu() < b.GetCpu() : a.GetCpu() > b.GetCpu();
+    case kSortByMemory:
+        return ascending ? a.GetMemory() < b.GetMemory() : a.GetMemory() > b.GetMemory();
+    default:
+        return false;
+    }
+}
+
+void CBaseList::Renumber()
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_entries[i]->SetListPosition(static_cast<int>(i));
+}
+
+int CBaseList::InsertSorted(CListEntry* entry)
+{
+    const auto at = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const CListEntry* other) { return SortsBefore(*entry, *other); });
+    const auto position = static_cast<int>(at - m_entries.begin());
+    m_entries.insert(at, entry);
+    for (size_t i = static_cast<size_t>(position); i < m_entries.size(); ++i)
+        m_entries[i]->SetListPosition(static_cast<int>(i));
+    return position;
+}
+
+// A stable sort gives what inserting every row in its previous order after its equals gives.
+void CBaseList::Resort()
+{
+    if (m_sortType >= kSortById && m_sortType <= kSortByMemory)
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [this](const CListEntry* a, const CListEntry* b) { return SortsBefore(*a, *b); });
+    Renumber();
+    if (m_view) {
+        m_view->Invalidate(FALSE);
+        m_view->UpdateWindow();
+    }
+}
+
+void CBaseList::SetSortType(int type)
+{
+    m_sortType = type;
+    Resort();
+}
+
+void CBaseList::SetSortDirection(int direction)
+{
+    m_sortDirection = direction;
+    Resort();
+}
+
+// ---- Removing rows
+
+void CBaseList::DeleteEntry(CListEntry* entry)
+{
+    if (m_view)
+        m_view->EntryLeaving(entry);
+    delete entry;
+}
+
+void CBaseList::DeleteAllEntries()
+{
+    if (m_view) {
+        for (CListEntry* entry : m_entries)
+            m_view->EntryLeaving(entry);
+    }
+    for (CListEntry* entry : m_entries)
+        delete entry;
+    m_entries.clear();
+}
+
+void CBaseList::RemoveAllEntries()
+{
+    DeleteAllEntries();
+    if (m_view)
+        m_view->RedrawWindow();
+}
+
+void CBaseList::ClearStaleEntries(CListEntry* only)
+{
+    const int topRow = m_view ? m_view->GetTopRow() : 0;
+    CListEntry* selected = m_view ? m_view->GetSelectedEntry() : nullptr;
+    auto leaves = [only](const CListEntry* entry) { return entry->IsStale() && (!only || entry == only); };
+    // The view hears of every leaving row while the list is still whole.
+    for (CListEntry* entry : m_entries) {
+        if (!leaves(entry) || !m_view)
+            continue;
+        if (entry == selected)
+            m_view->SetSelectedEntry(nullptr);
+        m_view->EntryLeaving(entry);
+    }
+    size_t kept = 0;
+    for (CListEntry* entry : m_entries) {
+        if (leaves(entry))
+            delete entry;
+        else
+            m_entries[kept++] = entry;
+    }
+    m_entries.resize(kept);
+    Renumber();
+    if (m_view) {
+        if (topRow >= GetCount())
+            m_view->SetTopRow(GetCount());
+        m_view->Invalidate(FALSE);
+    }
+}
+
+// ---- The refresh
+
+int CBaseList::Walk()
+{
+    if (m_records.empty())
+        m_records.emplace_back();
+    size_t count = 0;
+    for (BOOL more = FirstInstance(m_records[0]); more; more = NextInstance(m_records[count])) {
+        if (++count == m_records.size())
+            m_records.emplace_back();
+    }
+    return static_cast<int>(count);
+}
+
+// Every instance is first matched by its identity alone, over the whole snapshot, so that a row
+// taken over by path can only be one whose own process is gone: two live processes from the same
+// executable never trade rows, whatever their order in the snapshot.
+void CBaseList::RefreshFromSnapshot()
+{
+    m_machineLoad = 0;
+    m_alarmFired = false;
+    m_currentIds.clear();
+    ReadMemoryFigures();
+    const int countBefore = GetCount();
+    const int records = Walk();
+    m_index.Build(m_entries, MatchesStartTime(), IsProcessList(), static_cast<size_t>(records));
+    m_refreshing = true;
+    m_unmatched.clear();
+    for (int r = 0; r < records; ++r) {
+        m_currentIds.push_back(m_records[static_cast<size_t>(r)].id);
+        MatchById(r);
+    }
+    for (int r : m_unmatched)
+        MatchOthers(r);
+    m_refreshing = false;
+    MarkUnmetStale(countBefore);
+    Resort();
+    if (m_alarmFired)
+        Beep(kAlarmFrequency, kAlarmDurationMs);
+}
+
+void CBaseList::MatchById(int record)
+{
+    const PerfInstance& instance = m_records[static_cast<size_t>(record)];
+    if (CListEntry* entry = m_index.FindById(instance.id, instance.startTime))
+        RefreshEntry(*entry, instance);
+    else
+        m_unmatched.push_back(record);
+}
+
+// Rows made or taken over earlier in this pass count: instances that share an identity (the idle
+// process's threads) share one row.
+void CBaseList::MatchOthers(int record)
+{
+    const PerfInstance& instance = m_records[static_cast<size_t>(record)];
+    CListEntry* entry = m_index.FindById(instance.id, instance.startTime);
+    if (!entry) {
+        std::string path = ImagePathOf(instance.id);
+        CListEntry* previous = path.empty() ? nullptr : FindByPath(path);
+        entry = previous ? TakeOver(*previous, instance) : Append(CreateEntry(instance, std::move(path)));
+        if (!previous)
+            entry->StartReadings(instance.processorTime);
+    }
+    RefreshEntry(*entry, instance);
+}
+
+// The row of an ended process goes on for the one started from the same executable; it keeps its
+// history, its high-water marks and its stale mark.
+CListEntry* CBaseList::TakeOver(CListEntry& entry, const PerfInstance& record)
+{
+    entry.SetId(record.id);
+    entry.SetStartTime(record.startTime);
+    m_index.Add(entry.GetListPosition());
+    return &entry;
+}
+
+CListEntry* CBaseList::Append(CListEntry* entry)
+{
+    entry->SetListPosition(GetCount());
+    m_entries.push_back(entry);
+    if (m_refreshing)
+        m_index.Add(entry->GetListPosition());
+    return entry;
+}
+
+void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
+{
+    entry.TakeReading(record.processorTime, WorkingSetOf(entry));
+    m_index.MarkMet(entry.GetListPosition());
+    NoteInstance(entry, record);
+    entry.Update();
+    if (entry.CheckAlarm())
+        m_alarmFired = true;
+}
+
+void CBaseList::MarkUnmetStale(int countBefore)
+{
+    for (int position = countBefore - 1; position >= 0; --position) {
+        if (!m_index.IsMet(position))
+            m_entries[static_cast<size_t>(position)]->MarkStale(TRUE);
+    }
+}
+
+CListEntry* CBaseList::FindFirstByPath(const std::string& path)
+{
+    if (path.empty())
+        return nullptr;
+    if (m_refreshing)
+        return m_index.FindUnmetByPath(path);
+    const auto found =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const CListEntry* e) { return e->Path() == path; });
+    return found == m_entries.end() ? nullptr : *found;
+}
+
+// ---- The display's operations
+
+void CBaseList::AnimateOutline(BOOL grow)
+{
+    if (!m_view)
+        return;
+    const RECT client = m_view->GetClientRect();
+    const POINT topLeft = m_view->ClientToScreen({client.left, client.top});
+    const POINT bottomRight = m_view->ClientToScreen({client.right, client.bottom});
+    const POINT centre = m_view->ClientToScreen({(client.right - client.left) / 2, (client.bottom - client.top) / 2});
+    const RECT whole{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    const RECT point{centre.x, centre.y, centre.x, centre.y};
+    constexpr int kFrameMs = 20;
+    if (grow)
+        m_view->AnimateRect(point, whole, kFrameMs, TRUE);
+    else
+        m_view->AnimateRect(whole, point, kFrameMs, FALSE);
+}
+
+void CBaseList::DrawEntries(CDC* dc, BOOL full)
+{
+    if (m_view)
+        m_view->DrawEntries(dc, *this, full);
+}
+
+CListEntry* CBaseList::HitTest(POINT client, int part)
+{
+    return m_view ? m_view->HitTest(*this, client, part) : nullptr;
+}
+
+CListEntry* CBaseList::HitTestBar(POINT client)
+{
+    return m_view ? m_view->HitTestBar(*this, client) : nullptr;
+}

@@ -1,0 +1,256 @@
+#include "model/ListEntry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "model/BaseList.h"
+#include "model/ListView.h"
+#include "model/MemoryStatus.h"
+#include "model/ProcessOps.h"
+#include "platform/Process.h"
+
+namespace {
+
+// a / b rounded to the nearest integer, halves up; b > 0. Never overflows.
+ULONGLONG RoundedQuotient(ULONGLONG a, ULONGLONG b)
+{
+    return a / b + (a % b + b / 2) / b;
+}
+
+// The nearest integer, halves away from zero.
+int RoundToInt(double x)
+{
+    return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5));
+}
+
+// Timer period of an update speed in milliseconds; Paused counts as Normal.
+ULONGLONG PeriodMs(int speed)
+{
+    switch (speed) {
+    case kSpeedHigh:
+        return 500;
+    case kSpeedLow:
+        return 5000;
+    default:
+        return 1000;
+    }
+}
+
+const char* PriorityText(DWORD priorityClass)
+{
+    switch (priorityClass) {
+    case NORMAL_PRIORITY_CLASS:
+        return "Normal Priority";
+    case IDLE_PRIORITY_CLASS:
+        return "Idle Priority";
+    case HIGH_PRIORITY_CLASS:
+        return "High Priority";
+    case REALTIME_PRIORITY_CLASS:
+        return "Realtime Priority";
+    default:
+        return "";
+    }
+}
+
+template <class Array>
+void PushNewest(Array& history, DWORD value)
+{
+    std::copy(history.begin() + 1, history.end(), history.begin());
+    history.back() = value;
+}
+
+}  // namespace
+
+CListEntry::CListEntry(CBaseList* owner, std::string label, DWORD id, std::string imagePath)
+    : m_imagePath(std::move(imagePath)), m_owner(owner), m_id(id), m_label(std::move(label))
+{
+}
+
+CListEntry::~CListEntry()
+{
+    if (m_icon)
+        DestroyIcon(m_icon);
+}
+
+CListView* CListEntry::View() const
+{
+    return m_owner ? m_owner->GetView() : nullptr;
+}
+
+void CListEntry::SetIcon(HICON icon)
+{
+    if (m_icon && m_icon != icon)
+        DestroyIcon(m_icon);
+    m_icon = icon;
+}
+
+void CListEntry::SetWindow(HWND window)
+{
+    const CListView* view = View();
+    m_window = view && window == view->GetMainWindow() ? HWND() : window;
+}
+
+void CListEntry::MarkStale(BOOL stale)
+{
+    if (!stale)
+        return;
+    m_window = HWND();
+    m_stale = TRUE;
+}
+
+void CListEntry::StartReadings(double processorTime)
+{
+    m_previousTime = processorTime;
+    m_currentTime = processorTime;
+}
+
+void CListEntry::TakeReading(double processorTime, ULONGLONG workingSet)
+{
+    m_previousTime = m_currentTime;
+    m_currentTime = processorTime;
+    m_duration += CTimeSpan(0, 0, 0, 1);
+    m_workingSet = workingSet;
+}
+
+void CListEntry::Update()
+{
+    m_previousCpu = m_cpu;
+    m_previousMemory = m_memory;
+
+    DWORD cpu = ProcessorShare();
+    m_samples[static_cast<size_t>(m_samplePosition)] = cpu;
+    m_samplePosition = (m_samplePosition + 1) % kSampleCount;
+    if (m_owner && m_owner->GetProgressive())
+        cpu = AverageOfSamples();
+    m_cpu = cpu;
+    m_cpuHighWater = std::max(m_cpuHighWater, cpu);
+    PushNewest(m_cpuHistory, cpu);
+
+    m_memory = MemoryShare();
+    PushNewest(m_memoryHistory, m_memory);
+    m_memoryHighWater = std::max(m_memoryHighWater, m_previousMemory);
+}
+
+// The change of the reading as a whole percentage of the machine over the nominal timer period,
+// in 64 bits throughout; anything above 100 keeps the previous percentage.
+DWORD CListEntry::ProcessorShare() const
+{
+    const double difference = std::fabs(m_currentTime - m_previousTime);
+    if (!(difference < 18446744073709551616.0))  // beyond 64 bits, or not a number
+        return m_previousCpu;
+    const ULONGLONG processors = m_owner ? static_cast<ULONGLONG>(std::max(1, m_owner->GetProcessorCount())) : 1;
+    const CListView* view = View();
+    const ULONGLONG period = PeriodMs(view ? view->GetUpdateSpeed() : kSpeedPaused);
+    const ULONGLONG perProcessor = RoundedQuotient(static_cast<ULONGLONG>(difference), processors);
+    const ULONGLONG share = RoundedQuotient(perProcessor, period / 10 * 1000);
+    return share > 100 ? m_previousCpu : static_cast<DWORD>(share);
+}
+
+DWORD CListEntry::AverageOfSamples() const
+{
+    const ULONGLONG sum = std::accumulate(m_samples.begin(), m_samples.end(), ULONGLONG{0});
+    return static_cast<DWORD>(RoundedQuotient(sum, kSampleCount));
+}
+
+// The idle row shows the share of the page file still free, every other row its working set's
+// share of physical memory. Figures that give no share from 0 to 100 keep the previous one.
+DWORD CListEntry::MemoryShare() const
+{
+    const MEMORYSTATUS status = m_owner ? m_owner->MemoryStatus() : ReadMemoryStatus();
+    double share = -1;
+    if (m_label == kFreeResourcesLabel) {
+        if (status.dwTotalPageFile > 0) {
+            const auto used = static_cast<float>(
+                (static_cast<double>(status.dwTotalPageFile) - static_cast<double>(status.dwAvailPageFile)) /
+                static_cast<double>(status.dwTotalPageFile));
+            share = 100.0 - std::trunc(used * 100.0f);
+        }
+    } else if (status.dwTotalPhys > 0) {
+        share = static_cast<double>(m_workingSet) / static_cast<double>(status.dwTotalPhys) * 100.0;
+    }
+    if (!(share > -0.5 && share < 100.5))
+        return m_previousMemory;
+    return static_cast<DWORD>(RoundToInt(share));
+}
+
+BOOL CListEntry::CheckAlarm()
+{
+    if (m_alarmSet && m_cpu >= m_alarmThreshold)
+        m_alarmFired = TRUE;
+    return m_alarmFired;
+}
+
+std::string CListEntry::GetNameTip()
+{
+    if (m_owner && m_owner->IsProcessList()) {
+        const LONG priority = GetProcessOps()->GetPriority(m_id);
+        m_priorityClass = priority > 0 ? static_cast<DWORD>(priority) : 0;
+    }
+    char head[32];
+    std::snprintf(head, sizeof head, "[%lu] ", static_cast<unsigned long>(m_id));
+    std::string tip = head + m_label + PriorityText(m_priorityClass);
+    if (m_hung)
+        tip += " - Not Responding";
+    return tip;
+}
+
+std::string CListEntry::GetMemoryTip() const
+{
+    ULONGLONG kilobytes = 0;
+    if (m_label == kFreeResourcesLabel) {
+        const MEMORYSTATUS status = ReadMemoryStatus();
+        if (status.dwTotalPageFile >= status.dwAvailPageFile)
+            kilobytes = (status.dwTotalPageFile - status.dwAvailPageFile) >> 10;
+    } else {
+        kilobytes = GetProcessOps()->GetWorkingSet(m_id) >> 10;
+    }
+    return FormatKilobytes(kilobytes);
+}
+
+std::string CListEntry::FormatKilobytes(ULONGLONG kilobytes)
+{
+    char text[48];
+    if (kilobytes <= 10000)
+        std::snprintf(text, sizeof text, "%lluKb", static_cast<unsigned long long>(kilobytes));
+    else
+        std::snprintf(text, sizeof text, "%4.2fMb", static_cast<double>(kilobytes) / 1024.0);
+    return text;
+}
+
+BOOL CListEntry::CalcLayout()
+{
+    CListView* view = View();
+    return view ? view->CalcLayout(*this) : FALSE;
+}
+
+RECT CListEntry::GetRect(int part)
+{
+    CListView* view = View();
+    return view ? view->GetRect(*this, part) : RECT{};
+}
+
+void CListEntry::Draw(CDC* dc, BOOL full)
+{
+    if (CListView* view = View())
+        view->DrawEntry(dc, *this, full);
+}
+
+void CListEntry::Select()
+{
+    if (m_selected)
+        return;
+    m_selected = TRUE;
+    if (CListView* view = View())
+        view->Invalidate(FALSE);
+}
+
+void CListEntry::Deselect()
+{
+    if (!m_selected)
+        return;
+    m_selected = FALSE;
+    if (CListView* view = View())
+        view->Invalidate(FALSE);
+}

@@ -1,0 +1,158 @@
+#pragma once
+// One row of a list: a process of the process list or a thread of the thread list, with the
+// last two processor-time readings and what every refresh derives from them.
+//
+// Life: a list creates the entry for an instance no row matches, gives it the instance's reading
+// with StartReadings, then at every refresh in which the instance is present TakeReading, Update
+// and CheckAlarm. A stale entry is no longer updated unless a later process takes it over by its
+// image path. The list deletes it. User-interface thread only.
+
+#include <array>
+#include <string>
+
+#include "platform/GdiObjects.h"
+#include "platform/TimeSpan.h"
+#include "platform/WinTypes.h"
+#include "platform/Windows.h"
+
+class CBaseList;
+class CDC;
+class CListView;
+
+class CListEntry {
+public:
+    static constexpr int kHistoryLength = 500;
+    static constexpr int kSampleCount = 30;
+    using History = std::array<DWORD, kHistoryLength>;
+
+    // The label of the idle process's row, whose memory bar shows the free page file.
+    static constexpr const char* kFreeResourcesLabel = "%Free resources";
+
+    CListEntry(CBaseList* owner, std::string label, DWORD id, std::string imagePath);
+    ~CListEntry();
+    CListEntry(const CListEntry&) = delete;
+    CListEntry& operator=(const CListEntry&) = delete;
+
+    // Takes ownership of the icon, releasing the one held before; null keeps none.
+    void SetIcon(HICON icon);
+    // The program's own main window is kept as none, so the program never probes itself.
+    void SetWindow(HWND window);
+    // TRUE forgets the window and marks the entry stale for good; FALSE changes nothing.
+    void MarkStale(BOOL stale);
+    void SetListPosition(int position) { m_listPosition = position; }
+
+    // Processor-time bookkeeping of the lists: a new entry's first reading is both its previous
+    // and its current time; each later one moves the current time to the previous, counts one
+    // second of presence and stores the working set.
+    void StartReadings(double processorTime);
+    void TakeReading(double processorTime, ULONGLONG workingSet);
+
+    // The per-refresh computation of the percentages, histories and high-water marks.
+    void Update();
+    // Fires the alarm when it is set and the processor share reaches the threshold; TRUE once it
+    // has ever fired.
+    BOOL CheckAlarm();
+
+    // "[id] label", the process's priority class named, " - Not Responding" when hung.
+    std::string GetNameTip();
+    // The working set (or, for the idle row, the page file in use) in Kb up to 10000, else in Mb.
+    std::string GetMemoryTip() const;
+    static std::string FormatKilobytes(ULONGLONG kilobytes);
+
+    // The display's layout, hit rectangles and drawing of the row, through the owner's view.
+    BOOL CalcLayout();
+    RECT GetRect(int part);
+    void Draw(CDC* dc, BOOL full);
+    // Marks the row selected (or not) and invalidates the view when that changes anything.
+    void Select();
+    void Deselect();
+
+    DWORD GetCpu() const { return m_cpu; }
+    DWORD GetMemory() const { return m_memory; }
+    std::string GetLabel() const { return m_label; }
+    std::string GetPath() const { return m_imagePath; }
+    const std::string& Label() const { return m_label; }
+    const std::string& Path() const { return m_imagePath; }
+
+    DWORD GetId() const { return m_id; }
+    void SetId(DWORD id) { m_id = id; }
+    LONGLONG GetStartTime() const { return m_startTime; }
+    void SetStartTime(LONGLONG startTime) { m_startTime = startTime; }
+    int GetSnapshotPosition() const { return m_snapshotPosition; }
+    void SetSnapshotPosition(int position) { m_snapshotPosition = position; }
+    int GetListPosition() const { return m_listPosition; }
+    CBaseList* GetOwner() const { return m_owner; }
+
+    double GetPreviousTime() const { return m_previousTime; }
+    double GetCurrentTime() const { return m_currentTime; }
+    ULONGLONG GetWorkingSet() const { return m_workingSet; }
+    const CTimeSpan& GetDuration() const { return m_duration; }
+    DWORD GetPreviousCpu() const { return m_previousCpu; }
+    DWORD GetPreviousMemory() const { return m_previousMemory; }
+    DWORD GetCpuHighWater() const { return m_cpuHighWater; }
+    DWORD GetMemoryHighWater() const { return m_memoryHighWater; }
+    const History& GetCpuHistory() const { return m_cpuHistory; }
+    const History& GetMemoryHistory() const { return m_memoryHistory; }
+    DWORD GetPriorityClass() const { return m_priorityClass; }
+
+    HWND GetWindow() const { return m_window; }
+    HICON GetIcon() const { return m_icon; }
+    BOOL IsStale() const { return m_stale; }
+    BOOL IsHung() const { return m_hung; }
+    void SetHung(BOOL hung) { m_hung = hung; }
+    BOOL IsSelected() const { return m_selected; }
+
+    BOOL IsAlarmSet() const { return m_alarmSet; }
+    void SetAlarm(BOOL set) { m_alarmSet = set; }
+    DWORD GetAlarmThreshold() const { return m_alarmThreshold; }
+    void SetAlarmThreshold(DWORD percent) { m_alarmThreshold = percent; }
+    BOOL IsAlarmFired() const { return m_alarmFired; }
+    BOOL GetBlinkPhase() const { return m_blinkPhase; }
+    void SetBlinkPhase(BOOL on) { m_blinkPhase = on; }
+
+    // Row rectangles, valid from the display's CalcLayout until the view's size or scroll
+    // position changes.
+    RECT m_rcCpu{};
+    RECT m_rcMem{};
+    RECT m_rcMarker{};
+    RECT m_rcName{};
+    RECT m_rcHistory{};
+
+private:
+    CListView* View() const;
+    DWORD ProcessorShare() const;
+    DWORD MemoryShare() const;
+    DWORD AverageOfSamples() const;
+
+    std::string m_imagePath;     // executable of the process; empty when unreadable, and for threads
+    BOOL m_hung = FALSE;         // the window did not answer the last responsiveness check
+    BOOL m_stale = FALSE;        // the instance was missing from a snapshot; never cleared
+    History m_memoryHistory{};   // memory percentages, oldest first, 0 to 100
+    History m_cpuHistory{};      // processor percentages, oldest first, 0 to 100
+    CTimeSpan m_duration;        // one second per refresh in which the instance was present
+    double m_previousTime = 0;   // "% Processor Time" of the snapshot before the latest one
+    double m_currentTime = 0;    // "% Processor Time" of the latest snapshot
+    int m_snapshotPosition = 0;  // process entries: position in the Process object when last seen
+    LONGLONG m_startTime = 0;    // process entries: start of the process the row belongs to
+    HWND m_window;               // a top-level window of the process, never the program's own
+    DWORD m_cpu = 0;             // what the processor bar shows, 0 to 100
+    DWORD m_previousCpu = 0;     // m_cpu before the latest Update
+    DWORD m_previousMemory = 0;  // m_memory before the latest Update
+    DWORD m_memory = 0;          // what the memory bar shows, 0 to 100
+    int m_samplePosition = 0;    // next slot of m_samples, 0 to kSampleCount - 1
+    std::array<DWORD, kSampleCount> m_samples{};  // last instantaneous processor percentages
+    CBaseList* m_owner = nullptr;   // the list holding the entry; not owned
+    DWORD m_cpuHighWater = 0;       // highest m_cpu so far; never lowered
+    DWORD m_memoryHighWater = 0;    // highest m_memory so far, one refresh behind; never lowered
+    BOOL m_alarmSet = FALSE;        // the processor alarm is armed
+    BOOL m_selected = FALSE;        // the view's selection mark
+    DWORD m_alarmThreshold = 0;     // percent at which the alarm fires
+    BOOL m_alarmFired = FALSE;      // the alarm has fired; stays set for the entry's life
+    BOOL m_blinkPhase = FALSE;      // phase of the blinking fired-alarm marker
+    HICON m_icon = nullptr;         // owned; image 0 of the row
+    ULONGLONG m_workingSet = 0;     // bytes; 0 for threads and processes that cannot be opened
+    int m_listPosition = 0;         // index in the owner's list
+    DWORD m_id = 0;                 // process or thread identifier
+    std::string m_label;            // instance name, kFreeResourcesLabel, or "0x%04x" for threads
+    DWORD m_priorityClass = 0;      // process entries: the class as last read for the name tooltip
+};

@@ -1,0 +1,145 @@
+#include "model/ProcessList.h"
+
+#include "model/ListView.h"
+#include "model/ProcessOps.h"
+#include "model/TaskIcon.h"
+#include "platform/Process.h"
+#include "platform/System.h"
+#include "res/Images.h"
+
+namespace {
+
+// Host names run to 64 characters on Linux; the terminating zero comes on top.
+constexpr DWORD kComputerNameBuffer = 65;
+
+std::string ComputerName()
+{
+    char name[kComputerNameBuffer] = "";
+    DWORD size = sizeof name;
+    return GetComputerNameA(name, &size) ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+CProcessList::CProcessList(CListView* view) : CBaseList(view)
+{
+    m_title = ComputerName();
+    m_icon = LoadResourceIcon(IDI_COMPUTER);
+}
+
+CProcessList::~CProcessList()
+{
+    if (m_icon)
+        DestroyIcon(m_icon);
+}
+
+void CProcessList::Refresh(BOOL autoClear)
+{
+    RefreshFromSnapshot();
+    if (autoClear)
+        ClearStale(nullptr);
+}
+
+std::string CProcessList::ImagePathOf(DWORD id) { return GetProcessOps()->GetImagePath(id); }
+
+CListEntry* CProcessList::CreateEntry(const PerfInstance& record, std::string imagePath)
+{
+    const ProcessOps* ops = GetProcessOps();
+    const HWND window = ops->FindProcessWindow(record.id);
+    auto* entry = new CListEntry(this, record.id == 0 ? CListEntry::kFreeResourcesLabel : record.name, record.id,
+                                 std::move(imagePath));
+    entry->SetStartTime(record.startTime);
+    entry->SetWindow(window);
+    entry->SetIcon(LoadEntryIcon(record.id));
+    return entry;
+}
+
+ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry)
+{
+    return GetProcessOps()->GetWorkingSet(entry.GetId());
+}
+
+// The idle row's share is read before its update: the machine load is one refresh late.
+void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
+{
+    entry.SetSnapshotPosition(record.position);
+    if (entry.GetId() == 0)
+        m_machineLoad = 100 - static_cast<int>(entry.GetCpu());
+}
+
+void CProcessList::CheckResponding()
+{
+    m_respondingIndex.Build(Entries(), false, false, 0);
+    for (DWORD id : GetCurrentIds()) {
+        CListEntry* entry = m_respondingIndex.FindById(id, 0);
+        if (!entry || !entry->GetWindow())
+            continue;
+        DWORD_PTR result = 0;
+        const LRESULT answered = SendMessageTimeoutA(entry->GetWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                                                     static_cast<UINT>(m_responsivenessTimeout), &result);
+        entry->SetHung(answered == 0);
+    }
+}
+
+void CProcessList::SetShowUnresponsive(BOOL on)
+{
+    m_showUnresponsive = on;
+    m_responsivenessTimeout = on ? 1000 : 5000;
+}
+
+void CProcessList::ClearStale(CListEntry* only) { ClearStaleEntries(only); }
+
+// An outline shrinking from the whole view to its centre.
+void CProcessList::AnimateIn() { AnimateOutline(FALSE); }
+
+void CProcessList::Kill(CListEntry* entry)
+{
+    if (!entry)
+        return;
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry->GetId())) {
+        TerminateProcess(process, 0);
+        CloseHandle(process);
+    }
+}
+
+int CProcessList::PriorityMenuPosition(long priorityClass)
+{
+    switch (priorityClass) {
+    case NORMAL_PRIORITY_CLASS:
+        return 1;
+    case HIGH_PRIORITY_CLASS:
+        return 2;
+    case REALTIME_PRIORITY_CLASS:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+CListEntry* CProcessList::TrackContextMenu(int x, int y)
+{
+    CListView* view = GetView();
+    if (!view)
+        return nullptr;
+    const POINT screen{x, y};
+    CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
+    if (!entry)
+        return nullptr;
+    view->TrackRowMenu(screen, PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
+    return entry;
+}
+
+HICON CProcessList::LoadEntryIcon(DWORD id)
+{
+    VARIANT mask;
+    VARIANT colour;
+    VariantInit(&mask);
+    VariantInit(&colour);
+    if (GetProcessOps()->GetIconArrays(id, &mask, &colour)) {
+        CTaskIcon taskIcon;
+        return taskIcon.IconFromArrays(&mask, &colour);
+    }
+    VariantClear(&mask);
+    VariantClear(&colour);
+    return LoadResourceIcon(IDI_PROCESS);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The machine's processes, one row each: the list that is current when the program starts.
+//
+// Every refresh takes one snapshot of the Process object. An instance matches the first row with
+// its identifier and start time (a reused identifier is a new process); an instance no row
+// matches takes over the first row of the same executable that the refresh has not met (a
+// restarted process keeps its old row), or gets a new row. The idle process (identifier 0) is
+// the "%Free resources" row, and the machine load is 100 minus its processor share as it stood
+// one refresh earlier. Needs GetProcessOps set.
+
+#include "model/BaseList.h"
+
+class CProcessList : public CBaseList {
+public:
+    explicit CProcessList(CListView* view);
+    ~CProcessList() override;
+
+    void Refresh(BOOL autoClear) override;
+    // Asks each window of the last refresh's processes whether it still answers.
+    void CheckResponding() override;
+    BOOL GetShowUnresponsive() const override { return m_showUnresponsive; }
+    // 1000 ms of patience when on, 5000 ms when off.
+    void SetShowUnresponsive(BOOL on) override;
+    // Deletes only if it is stale, or every stale row when only is null.
+    void ClearStale(CListEntry* only) override;
+    void AnimateIn() override;
+    // Ends the process; its row goes stale at the next refresh.
+    void Kill(CListEntry* entry) override;
+    BOOL IsProcessList() const override { return TRUE; }
+    // The row under the screen point, after its row menu has been shown; null over no row.
+    CListEntry* TrackContextMenu(int x, int y) override;
+    CListEntry* FindByPath(const std::string& path) override { return FindFirstByPath(path); }
+    // The process's own icon, else the generic process icon.
+    HICON LoadEntryIcon(DWORD id) override;
+
+    // The "&Priority" item (0 "&Idle" to 3 "&Realtime") that names a priority class; classes
+    // the menu does not name, and unreadable ones, give "&Idle".
+    static int PriorityMenuPosition(long priorityClass);
+
+protected:
+    BOOL FirstInstance(PerfInstance& record) override { return m_reader.GetFirstProcess(record); }
+    BOOL NextInstance(PerfInstance& record) override { return m_reader.GetNextProcess(record); }
+    std::string ImagePathOf(DWORD id) override;
+    CListEntry* CreateEntry(const PerfInstance& record, std::string imagePath) override;
+    ULONGLONG WorkingSetOf(const CListEntry& entry) override;
+    void NoteInstance(CListEntry& entry, const PerfInstance& record) override;
+    bool MatchesStartTime() const override { return true; }
+
+private:
+    CEntryIndex m_respondingIndex;  // the rows by identifier, for CheckResponding
+};

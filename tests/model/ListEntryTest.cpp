@@ -1,0 +1,296 @@
+// The row's arithmetic on readings of the test's own making: processor and memory shares, the
+// averaged mode, high-water marks, the alarm and the tooltip texts.
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "model/ListEntry.h"
+#include "model/ProcessList.h"
+#include "model/ThreadList.h"
+#include "platform/Process.h"
+#include "support/FakeListView.h"
+#include "support/ModelMachine.h"
+#include "support/SpawnedChild.h"
+
+namespace {
+
+// One process list over a machine of a given processor count, and rows of it that the test
+// feeds readings by hand.
+class EntryFixture {
+public:
+    explicit EntryFixture(int processors = 1) : machine(processors), list(&view) {}
+
+    // A row whose first reading is 0; each Feed adds the difference to its time and updates it.
+    CListEntry& Row(const std::string& label = "app")
+    {
+        rows.push_back(std::make_unique<CListEntry>(&list, label, kFakeId, ""));
+        rows.back()->StartReadings(0);
+        return *rows.back();
+    }
+    static void Feed(CListEntry& row, double difference, ULONGLONG workingSet = 0)
+    {
+        row.TakeReading(row.GetCurrentTime() + difference, workingSet);
+        row.Update();
+    }
+
+    ModelMachine machine;
+    FakeListView view;
+    CProcessList list;
+    std::vector<std::unique_ptr<CListEntry>> rows;
+};
+
+TEST(ListEntryTest, ProcessorShareOfOneReading)
+{
+    struct Case {
+        const char* what;
+        int processors;
+        int speed;
+        double difference;  // of the tested reading
+        DWORD expected;
+    };
+    const double twoTo64 = 18446744073709551616.0;
+    const Case cases[] = {
+        {"half a second on one processor", 1, kSpeedNormal, 5'000'000, 50},
+        {"the same on two processors", 2, kSpeedNormal, 5'000'000, 25},
+        {"the same at High speed", 1, kSpeedHigh, 5'000'000, 100},
+        {"at Low speed", 1, kSpeedLow, 5'000'000, 10},
+        {"Paused counts as Normal", 1, kSpeedPaused, 5'000'000, 50},
+        {"a reading that went backwards", 1, kSpeedNormal, -5'000'000, 50},
+        {"a half rounds up", 1, kSpeedNormal, 4'950'000, 50},
+        {"just under a half rounds down", 1, kSpeedNormal, 4'949'999, 49},
+        {"per-processor share rounded first", 3, kSpeedNormal, 5'000'000, 17},
+        {"101 % keeps the previous value", 1, kSpeedNormal, 10'100'000, 37},
+        {"past 64 bits keeps the previous value", 1, kSpeedNormal, twoTo64, 37},
+        // 44 of 48 processors busy for 5 s: 2.2e9 units, past 2^31, is still a share.
+        {"a difference past 2^31", 48, kSpeedLow, 44.0 * 5 * kSecond, 92},
+    };
+    for (const Case& c : cases) {
+        EntryFixture fixture(c.processors);
+        fixture.view.speed = c.speed;
+        CListEntry& row = fixture.Row();
+        // 37 % first, so that a fallback is told from a computed 0.
+        EntryFixture::Feed(row, 37.0 * c.processors * 10 * (c.speed == kSpeedHigh   ? 500
+                                                             : c.speed == kSpeedLow ? 5000
+                                                                                    : 1000) * 10);
+        ASSERT_EQ(row.GetCpu(), 37u) << c.what;
+        EntryFixture::Feed(row, c.difference);
+        EXPECT_EQ(row.GetCpu(), c.expected) << c.what;
+        EXPECT_EQ(row.GetPreviousCpu(), 37u) << c.what;
+    }
+}
+
+TEST(ListEntryTest, NewRowShowsZeroAtItsFirstUpdate)
+{
+    EntryFixture fixture;
+    CListEntry row(&fixture.list, "app", kFakeId, "");
+    row.StartReadings(123.0 * kSecond);
+    row.TakeReading(123.0 * kSecond, 0);
+    row.Update();
+    EXPECT_EQ(row.GetCpu(), 0u);
+    EXPECT_EQ(row.GetDuration().GetTotalSeconds(), 1);
+}
+
+TEST(ListEntryTest, ProgressiveModeShowsTheRoundedAverageOfThirtySamples)
+{
+    EntryFixture fixture;
+    fixture.list.SetProgressive(TRUE);
+    CListEntry& row = fixture.Row();
+    EntryFixture::Feed(row, 6'000'000);  // 60 %
+    EXPECT_EQ(row.GetCpu(), 2u) << "60 / 30";
+    for (int i = 0; i < 29; ++i)
+        EntryFixture::Feed(row, 0);
+    EXPECT_EQ(row.GetCpu(), 2u) << "60 and 29 samples of 0";
+    EntryFixture::Feed(row, 0);
+    EXPECT_EQ(row.GetCpu(), 0u) << "the 60 has left the ring";
+    EXPECT_EQ(row.GetCpuHighWater(), 2u) << "the mark follows what the bar showed";
+
+    // The ring fills whatever the mode, so switching it on averages at once.
+    fixture.list.SetProgressive(FALSE);
+    CListEntry& other = fixture.Row();
+    for (int i = 0; i < 10; ++i)
+        EntryFixture::Feed(other, 6'000'000);
+    EXPECT_EQ(other.GetCpu(), 60u);
+    fixture.list.SetProgressive(TRUE);
+    EntryFixture::Feed(other, 6'000'000);
+    EXPECT_EQ(other.GetCpu(), 22u) << "eleven samples of 60 over thirty";
+}
+
+TEST(ListEntryTest, HighWaterMarksAndHistories)
+{
+    EntryFixture fixture;
+    CListEntry& row = fixture.Row();
+    struct Step {
+        double difference;
+        ULONGLONG workingSet;  // of 1,000,000,000 bytes
+        DWORD cpu, cpuMark, memory, memoryMark;
+    };
+    const Step steps[] = {
+        {3'000'000, 100'000'000, 30, 30, 10, 0},   // the memory mark trails by one refresh
+        {8'000'000, 400'000'000, 80, 80, 40, 10},  // the processor mark rises with the bar
+        {2'000'000, 200'000'000, 20, 80, 20, 40},  // never lowered
+        {0, 200'000'000, 0, 80, 20, 40},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EntryFixture::Feed(row, steps[i].difference, steps[i].workingSet);
+        EXPECT_EQ(row.GetCpu(), steps[i].cpu) << "step " << i;
+        EXPECT_EQ(row.GetCpuHighWater(), steps[i].cpuMark) << "step " << i;
+        EXPECT_EQ(row.GetMemory(), steps[i].memory) << "step " << i;
+        EXPECT_EQ(row.GetMemoryHighWater(), steps[i].memoryMark) << "step " << i;
+    }
+    const auto& cpu = row.GetCpuHistory();
+    const auto& memory = row.GetMemoryHistory();
+    EXPECT_EQ(std::vector<DWORD>(cpu.end() - 5, cpu.end()), (std::vector<DWORD>{0, 30, 80, 20, 0}))
+        << "oldest first, newest last";
+    EXPECT_EQ(std::vector<DWORD>(memory.end() - 5, memory.end()), (std::vector<DWORD>{0, 10, 40, 20, 20}));
+
+    for (int i = 0; i < CListEntry::kHistoryLength; ++i)
+        EntryFixture::Feed(row, 1'000'000, 0);
+    EXPECT_EQ(cpu.front(), 10u) << "500 values kept, the oldest dropped";
+    EXPECT_EQ(row.GetCpuHighWater(), 80u);
+}
+
+TEST(ListEntryTest, MemoryShareOfTheWorkingSetAndOfTheFreePageFile)
+{
+    struct Case {
+        const char* label;
+        ULONGLONG workingSet;
+        ULONGLONG totalPhys, totalPage, availPage;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"app", 250'000'000, 1'000'000'000, 1, 1, 25},
+        {"app", 4'999'999, 1'000'000'000, 1, 1, 0},
+        {"app", 5'000'000, 1'000'000'000, 1, 1, 1},  // a half rounds away from zero
+        {"app", 0, 1'000'000'000, 1, 1, 0},
+        {"app", 1'200'000'000, 1'000'000'000, 1, 1, 75},  // over 100 %: the previous share
+        {"app", 250'000'000, 0, 1, 1, 75},                // no physical memory: the previous share
+        {CListEntry::kFreeResourcesLabel, 999, 1, 8'000'000'000, 4'000'000'000, 50},
+        {CListEntry::kFreeResourcesLabel, 0, 1, 3, 2, 67},  // a third used, in single precision
+        // 0.29 times 100 is 29 in single precision, just below it in double precision.
+        {CListEntry::kFreeResourcesLabel, 0, 1, 100, 71, 71},
+        {CListEntry::kFreeResourcesLabel, 0, 1, 0, 0, 75},  // no page file: the previous share
+        {CListEntry::kFreeResourcesLabel, 0, 1, 2, 3, 75},  // more free than there is
+    };
+    for (const Case& c : cases) {
+        EntryFixture fixture;
+        CListEntry& row = fixture.Row(c.label);
+        MEMORYSTATUS status = fixture.machine.memory;
+        status.dwTotalPhys = 100;
+        status.dwTotalPageFile = 100;
+        status.dwAvailPageFile = 75;
+        fixture.machine.SetMemory(status);
+        fixture.list.Refresh(FALSE);  // the list reads the figures once per refresh
+        EntryFixture::Feed(row, 0, 75);
+        ASSERT_EQ(row.GetMemory(), 75u) << c.label;
+
+        status.dwTotalPhys = c.totalPhys;
+        status.dwTotalPageFile = c.totalPage;
+        status.dwAvailPageFile = c.availPage;
+        fixture.machine.SetMemory(status);
+        fixture.list.Refresh(FALSE);
+        EntryFixture::Feed(row, 0, c.workingSet);
+        EXPECT_EQ(row.GetMemory(), c.expected) << c.label << " " << c.workingSet;
+    }
+}
+
+TEST(ListEntryTest, MemoryTooltip)
+{
+    EXPECT_EQ(CListEntry::FormatKilobytes(0), "0Kb");
+    EXPECT_EQ(CListEntry::FormatKilobytes(10000), "10000Kb");
+    EXPECT_EQ(CListEntry::FormatKilobytes(10001), "9.77Mb");
+    EXPECT_EQ(CListEntry::FormatKilobytes(5ull << 30), "5242880.00Mb") << "64-bit sizes";
+
+    // The idle row tells the page file in use, read afresh, while its bar shows the free share.
+    EntryFixture fixture;
+    CListEntry& idle = fixture.Row(CListEntry::kFreeResourcesLabel);
+    MEMORYSTATUS status = fixture.machine.memory;
+    status.dwTotalPageFile = 20'000'000;
+    status.dwAvailPageFile = 20'000'000 - 10'240'000;
+    fixture.machine.SetMemory(status);
+    EXPECT_EQ(idle.GetMemoryTip(), "10000Kb");
+    status.dwAvailPageFile -= 1024;
+    fixture.machine.SetMemory(status);
+    EXPECT_EQ(idle.GetMemoryTip(), "9.77Mb");
+
+    CListEntry& unknown = fixture.Row("gone");
+    EXPECT_EQ(unknown.GetMemoryTip(), "0Kb") << "a process that cannot be opened";
+}
+
+TEST(ListEntryTest, NameTooltip)
+{
+    EntryFixture fixture;
+    CThreadList threads(&fixture.view);
+    CListEntry explorer(&threads, "explorer", 212, "");
+    EXPECT_EQ(explorer.GetNameTip(), "[212] explorer");
+    explorer.SetHung(TRUE);
+    EXPECT_EQ(explorer.GetNameTip(), "[212] explorer - Not Responding");
+    CListEntry thread(&threads, "0x00d4", 212, "");
+    EXPECT_EQ(thread.GetNameTip(), "[212] 0x00d4");
+    CListEntry big(&threads, "x", 4'000'000'000u, "");
+    EXPECT_EQ(big.GetNameTip(), "[4000000000] x") << "identifiers are unsigned";
+
+    CListEntry& unknown = fixture.Row("gone");
+    EXPECT_EQ(unknown.GetNameTip(), "[5000000] gone") << "no class can be read: no priority text";
+}
+
+// The priority class is read when the tip is built, so the tip names the class of the moment.
+TEST(ListEntryTest, NameTooltipNamesTheCurrentPriorityClass)
+{
+    EntryFixture fixture;
+    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ASSERT_EQ(child.ReadLine(), "ready");
+    const auto pid = static_cast<DWORD>(child.Pid());
+    CListEntry row(&fixture.list, "perf_child", pid, "");
+    const std::string head = "[" + std::to_string(pid) + "] perf_child";
+    ASSERT_TRUE(GetProcessOps()->SetPriority(pid, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(row.GetNameTip(), head + "Idle Priority");
+    row.SetHung(TRUE);
+    EXPECT_EQ(row.GetNameTip(), head + "Idle Priority - Not Responding");
+    EXPECT_EQ(row.GetPriorityClass(), IDLE_PRIORITY_CLASS);
+}
+
+TEST(ListEntryTest, AlarmStaysFiredOnceItHasFired)
+{
+    EntryFixture fixture;
+    CListEntry& row = fixture.Row();
+    row.SetAlarmThreshold(50);
+    EntryFixture::Feed(row, 6'000'000);
+    EXPECT_FALSE(row.CheckAlarm()) << "not armed";
+    row.SetAlarm(TRUE);
+    EntryFixture::Feed(row, 4'900'000);
+    EXPECT_FALSE(row.CheckAlarm()) << "49 % is below the threshold";
+    EntryFixture::Feed(row, 5'000'000);
+    EXPECT_TRUE(row.CheckAlarm()) << "50 % reaches it";
+    row.SetAlarm(FALSE);
+    EntryFixture::Feed(row, 0);
+    EXPECT_TRUE(row.CheckAlarm()) << "cancelling does not clear a fired alarm";
+    EXPECT_TRUE(row.IsAlarmFired());
+}
+
+TEST(ListEntryTest, StaleRowForgetsItsWindowAndSelectionInvalidatesOnce)
+{
+    EntryFixture fixture;
+    fixture.view.mainWindow = HWND(77);
+    CListEntry& row = fixture.Row();
+    row.SetWindow(HWND(77));
+    EXPECT_FALSE(row.GetWindow()) << "the program's own main window is never kept";
+    row.SetWindow(HWND(78));
+    EXPECT_EQ(row.GetWindow(), HWND(78));
+    row.MarkStale(FALSE);
+    EXPECT_FALSE(row.IsStale());
+    row.MarkStale(TRUE);
+    EXPECT_TRUE(row.IsStale());
+    EXPECT_FALSE(row.GetWindow());
+
+    const int before = fixture.view.invalidations;
+    row.Select();
+    row.Select();
+    EXPECT_TRUE(row.IsSelected());
+    EXPECT_EQ(fixture.view.invalidations, before + 1) << "selecting a selected row changes nothing";
+    row.Deselect();
+    row.Deselect();
+    EXPECT_FALSE(row.IsSelected());
+    EXPECT_EQ(fixture.view.invalidations, before + 2);
+}
+
+}  // namespace
