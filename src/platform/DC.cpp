@@ -104,49 +104,37 @@ QImage* CDC::GetImage() const
     return static_cast<QImage*>(m_painter->device());
 }
 
-void CDC::SelectPen(CPen* pen)
+namespace {
+
+// Puts a created object in the slot once apply has copied what drawing needs from it; hands
+// back the object that was there. Objects never created are refused.
+template <typename Object, typename Apply>
+Object* Replace(Object* object, CGdiObject*& slot, Apply apply)
 {
-    m_state.pen = PenState{pen->GetStyle(), pen->GetWidth(), pen->GetColor()};
-    m_state.penObject = pen;
+    if (!object || !object->IsCreated())
+        return nullptr;
+    apply(*object);
+    return static_cast<Object*>(std::exchange(slot, object));
 }
 
-void CDC::SelectBrush(CBrush* brush)
-{
-    m_state.brush = BrushState{brush->IsHollow(), brush->GetColor()};
-    m_state.brushObject = brush;
-}
-
-void CDC::SelectFont(CFont* font)
-{
-    m_state.font = font->GetQFont();
-    m_state.fontObject = font;
-}
+}  // namespace
 
 CPen* CDC::SelectObject(CPen* pen)
 {
-    auto* previous = static_cast<CPen*>(m_state.penObject);
-    if (!pen || !pen->IsCreated())
-        return nullptr;
-    SelectPen(pen);
-    return previous;
+    return Replace(pen, m_state.penObject, [this](const CPen& p) {
+        m_state.pen = PenState{p.GetStyle(), p.GetWidth(), p.GetColor()};
+    });
 }
 
 CBrush* CDC::SelectObject(CBrush* brush)
 {
-    auto* previous = static_cast<CBrush*>(m_state.brushObject);
-    if (!brush || !brush->IsCreated())
-        return nullptr;
-    SelectBrush(brush);
-    return previous;
+    return Replace(brush, m_state.brushObject,
+                   [this](const CBrush& b) { m_state.brush = BrushState{b.IsHollow(), b.GetColor()}; });
 }
 
 CFont* CDC::SelectObject(CFont* font)
 {
-    auto* previous = static_cast<CFont*>(m_state.fontObject);
-    if (!font || !font->IsCreated())
-        return nullptr;
-    SelectFont(font);
-    return previous;
+    return Replace(font, m_state.fontObject, [this](const CFont& f) { m_state.font = f.GetQFont(); });
 }
 
 CGdiObject* CDC::SelectObject(CGdiObject* object)
@@ -465,16 +453,16 @@ int CDC::DrawText(const std::string& text, RECT* rc, UINT format)
         m_painter->setClipRect(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top),
                                Qt::IntersectClip);
     for (const std::string& line : lines) {
-        DrawTextLine(line, *rc, format, top);
+        DrawTextLine(line, *rc, format, top, metrics);
         top += lineHeight;
     }
     m_painter->restore();
     return lineHeight * static_cast<int>(lines.size());
 }
 
-void CDC::DrawTextLine(const std::string& line, const RECT& rc, UINT format, int top)
+void CDC::DrawTextLine(const std::string& line, const RECT& rc, UINT format, int top,
+                       const QFontMetrics& metrics)
 {
-    const QFontMetrics metrics(m_state.font, m_painter->device());
     PrefixedText shown;
     if (format & DT_NOPREFIX)
         shown.text = QString::fromUtf8(line);

@@ -32,6 +32,7 @@
 
 #include "platform/Gdi.h"
 
+class QFontMetrics;
 class QImage;
 class QPainter;
 
@@ -204,15 +205,13 @@ private:
         POINT position;
     };
 
-    void SelectPen(CPen* pen);
-    void SelectBrush(CBrush* brush);
-    void SelectFont(CFont* font);
     // Fills with the pen/brush raster operation in force.
     void FillWithRop(int x, int y, int cx, int cy, COLORREF colour);
     void FillFrameWithRop(int left, int top, int right, int bottom, int width, COLORREF colour);
     void DrawThinLine(POINT from, POINT to);
     void DrawWideLine(POINT from, POINT to);
-    void DrawTextLine(const std::string& line, const RECT& rc, UINT format, int top);
+    void DrawTextLine(const std::string& line, const RECT& rc, UINT format, int top,
+                      const QFontMetrics& metrics);
     void DrawArrowDown(const RECT& rc, int dx, int dy, COLORREF colour);
     BOOL Blit(int x, int y, int w, int h, CDC* src, int xSrc, int ySrc, int wSrc, int hSrc, DWORD rop);
 

@@ -52,6 +52,17 @@ HRESULT CopyArray(SAFEARRAY* source, SAFEARRAY** copy)
     return S_OK;
 }
 
+HRESULT BoundOf(SAFEARRAY* array, UINT dimension, LONG* bound, bool upper)
+{
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dimension != 1)
+        return DISP_E_BADINDEX;
+    const SAFEARRAYBOUND& range = array->rgsabound[0];
+    *bound = upper ? static_cast<LONG>(range.lLbound + static_cast<long long>(range.cElements) - 1) : range.lLbound;
+    return S_OK;
+}
+
 }  // namespace
 
 void VariantInit(VARIANT* variant)
@@ -206,22 +217,12 @@ HRESULT SafeArrayUnaccessData(SAFEARRAY* array)
 
 HRESULT SafeArrayGetLBound(SAFEARRAY* array, UINT dimension, LONG* bound)
 {
-    if (!array || !bound)
-        return E_INVALIDARG;
-    if (dimension != 1)
-        return DISP_E_BADINDEX;
-    *bound = array->rgsabound[0].lLbound;
-    return S_OK;
+    return BoundOf(array, dimension, bound, false);
 }
 
 HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dimension, LONG* bound)
 {
-    if (!array || !bound)
-        return E_INVALIDARG;
-    if (dimension != 1)
-        return DISP_E_BADINDEX;
-    *bound = static_cast<LONG>(array->rgsabound[0].lLbound + static_cast<long long>(array->rgsabound[0].cElements) - 1);
-    return S_OK;
+    return BoundOf(array, dimension, bound, true);
 }
 
 BSTR SysAllocStringByteLen(const char* bytes, UINT length)
