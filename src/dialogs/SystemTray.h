@@ -8,8 +8,9 @@
 //   and the program then runs without the icon: every later call does nothing and reports FALSE,
 //   and IsInTray() stays false so the frame knows there is no way back from a hidden window.
 // - While added, ChangeIcon and ChangeTip replace the icon and the tip; the record keeps the last
-//   icon and tip sent. The area takes a copy of an icon's picture: the caller keeps its handle
-//   and may destroy it once the icon has been replaced or removed. RemoveFromTray (also run by the destructor) takes the icon away for good.
+//   icon and tip sent. The area takes a copy of an icon's picture during the call, so the
+//   caller keeps its handle and owns it; the record's handle is never used again.
+// - RemoveFromTray (also run by the destructor) takes the icon away for good.
 // - Mouse activity on the icon arrives as the callback message through WindowProc, which hands it
 //   to OnTrayMessage with the icon's identifier and the mouse message (WM_LBUTTONDBLCLK, ...).
 

@@ -51,11 +51,13 @@ constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 // How long one query of the window list serves the walks that follow it.
 constexpr int WindowListMaxAgeMs = 200;
 
-// Calls proc for each top-level window until it returns FALSE. TRUE when the walk ran (also with
+// Calls proc for each top-level window until it returns FALSE. Cost when the list is stale: a few
+// round trips for the whole tree (one per level of frames, all windows of a level at once). TRUE when the walk ran (also with
 // no windows at all), FALSE when there is no display.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 
 // The owning process of a window (its _NET_WM_PID), 0 when unknown. *threadId, when given, is 0.
+// Served from the window list while it is fresh, else one round trip.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
 // WM_NULL: asks the window's client to answer a _NET_WM_PING within timeoutMs.
@@ -68,6 +70,8 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 //   included, clears that state.
 // - Answers are matched by window and timestamp, so a late answer to an earlier ping never
 //   counts for a newer one.
+// - Cost: one round trip for WM_PROTOCOLS, then the wait for the answer. The layer listens on
+//   the root window only while it waits or while some window is hung.
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, PDWORD_PTR result);
 

@@ -179,6 +179,25 @@ bool AwaitAnswer(X11Display& display, xcb_window_t window, std::uint32_t timesta
     }
 }
 
+// Root events are needed while a ping is awaited and, to catch late answers, while any window is
+// hung; otherwise they would only pile up between calls.
+class RootWatch {
+public:
+    explicit RootWatch(X11Display& display) : display_(display) { WatchRootForPingAnswers(display_); }
+    ~RootWatch()
+    {
+        if (HungWindows().empty() && !xcb_connection_has_error(display_.connection)) {
+            StopWatchingRoot(display_);
+            TakeEvents(display_, [](const PingAnswer&) {});
+        }
+    }
+    RootWatch(const RootWatch&) = delete;
+    RootWatch& operator=(const RootWatch&) = delete;
+
+private:
+    X11Display& display_;
+};
+
 }  // namespace
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM data)
@@ -221,7 +240,7 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flag
     X11Display* display = OpenX11Display();
     if (!display || !window || message != WM_NULL)
         return 0;
-    WatchRootForPingAnswers(*display);
+    const RootWatch watch(*display);
     TakeEvents(*display, [](const PingAnswer&) {});
     const X11Property protocols = TakeProperty32(
         *display, RequestProperty32(*display, window.id, display->atoms.wmProtocols, XCB_ATOM_ATOM, 64));

@@ -1,10 +1,18 @@
 #include "platform/x11/X11Connection.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A display that cannot be reached is tried again only after a pause, so that a dead server
+// (or a remote one that does not answer) does not stall every call.
+constexpr std::chrono::seconds RetryPause{5};
 
 X11Display& TheDisplay()
 {
@@ -62,8 +70,16 @@ X11Display* OpenX11Display()
         xcb_disconnect(display.connection);
         display = X11Display{};
     }
-    if (!display.connection && !Connect(display))
-        return nullptr;
+    static std::optional<Clock::time_point> lastFailure;
+    if (!display.connection) {
+        if (lastFailure && Clock::now() - *lastFailure < RetryPause)
+            return nullptr;
+        if (!Connect(display)) {
+            lastFailure = Clock::now();
+            return nullptr;
+        }
+        lastFailure.reset();
+    }
     return &display;
 }
 
@@ -74,6 +90,16 @@ void WatchRootForPingAnswers(X11Display& display)
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(display.connection, display.root, XCB_CW_EVENT_MASK, &mask);
     display.watchingRoot = true;
+}
+
+void StopWatchingRoot(X11Display& display)
+{
+    if (!display.watchingRoot)
+        return;
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(display.connection, display.root, XCB_CW_EVENT_MASK, &none);
+    xcb_flush(display.connection);
+    display.watchingRoot = false;
 }
 
 xcb_get_property_cookie_t RequestProperty32(X11Display& display, xcb_window_t window,

@@ -3,7 +3,8 @@
 // connection the toolkit keeps, so window queries never disturb the toolkit's event stream.
 //
 // Opened on first use. When it breaks (the server went away) it is dropped, and the next use
-// tries to connect again. With DISPLAY unset or the server unreachable there is no connection.
+// tries to connect again; after a failed attempt the next one waits 5 seconds. With DISPLAY
+// unset or the server unreachable there is no connection.
 
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,8 @@ X11Display* OpenX11Display();
 // Selects the events ping answers come as: Qt sends them with StructureNotifyMask, GTK with
 // SubstructureNotifyMask, so both.
 void WatchRootForPingAnswers(X11Display& display);
+// Deselects them again, so that root events do not pile up on a connection nobody reads.
+void StopWatchingRoot(X11Display& display);
 
 // A 32-bit CARDINAL or ATOM property, at most maxValues values; empty when absent or malformed.
 struct X11Property {
