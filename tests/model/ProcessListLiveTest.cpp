@@ -1,6 +1,10 @@
 // The process list on this machine's live processes, with children the test starts and ends.
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "model/ProcessList.h"
@@ -79,6 +83,37 @@ TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)
     list.CheckResponding();
     EXPECT_TRUE(row->IsHung()) << "no window, no probe: the flag stays as it was";
     EXPECT_EQ(list.GetCurrentIds().size(), static_cast<size_t>(list.GetCount()));
+}
+
+// A window of a child of ours that answers the window manager's ping, and stops answering while
+// the child is stopped.
+TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    SpawnedChild child({HelperPath("x11client")});
+    ASSERT_EQ(child.ReadLine().rfind("window ", 0), 0u);
+    // Let any window list this process read before the child's window existed expire.
+    std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
+    CProcessList list(&view);
+    list.SetShowUnresponsive(TRUE);  // a second of patience
+    list.Refresh(FALSE);
+    CListEntry* row = RowOf(list, child.Pid());
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->GetWindow()) << "the child's window was found";
+    list.CheckResponding();
+    EXPECT_FALSE(row->IsHung());
+
+    ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    list.CheckResponding();
+    EXPECT_TRUE(row->IsHung());
+    EXPECT_NE(row->GetNameTip().find(" - Not Responding"), std::string::npos);
+
+    ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
+    // The answers to the pings it missed arrive late; a check after them finds it answering.
+    for (int attempt = 0; attempt < 5 && row->IsHung(); ++attempt)
+        list.CheckResponding();
+    EXPECT_FALSE(row->IsHung());
 }
 
 }  // namespace
