@@ -59,10 +59,12 @@ public:
     }
 
     // The next snapshots hold these processes (after the idle process, if given) and threads;
-    // the "_Total" instance the walk never hands out is added at the end.
+    // the "_Total" instance the walk never hands out is added at the end. No processes: a
+    // Process object without instances.
     void Serve(std::vector<fake_perf::Process> processes, const std::vector<fake_perf::Thread>* threads = nullptr)
     {
-        processes.push_back({"_Total", 0, 0, 0});
+        if (!processes.empty())
+            processes.push_back({"_Total", 0, 0, 0});
         registry.ServeBlock(fake_perf::BuildBlock(processes, threads));
     }
     void Serve(std::vector<fake_perf::Process> processes, const std::vector<fake_perf::Thread>& threads)
