@@ -98,17 +98,12 @@ CProcDescriptors::Slot& CProcDescriptors::SlotFor(DWORD pid)
     return current_.back();
 }
 
-int CProcDescriptors::OpenByPath(int rootFd, DWORD pid, File file)
+int CProcDescriptors::Open(int dirFd, const char* path, int flags)
 {
-    char path[32];
-    char* end = std::to_chars(path, path + 16, pid).ptr;
-    for (const char* c = kLeaf[file]; *c != '\0'; ++c)
-        *end++ = *c;
-    *end = '\0';
-    int fd = openat(rootFd, path, O_RDONLY | O_CLOEXEC);
+    int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0 && (errno == EMFILE || errno == ENFILE) && kept_ > 0) {
         Shed();
-        fd = openat(rootFd, path, O_RDONLY | O_CLOEXEC);
+        fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | flags);
     }
     return fd;
 }
@@ -134,7 +129,12 @@ ssize_t CProcDescriptors::Read(int rootFd, DWORD pid, File file, char* buffer, s
         slot->fd[file] = -1;
         --kept_;
     }
-    const int fd = OpenByPath(rootFd, pid, file);
+    char path[32];
+    char* end = std::to_chars(path, path + 16, pid).ptr;
+    for (const char* c = kLeaf[file]; *c != '\0'; ++c)
+        *end++ = *c;
+    *end = '\0';
+    const int fd = Open(rootFd, path);
     if (fd < 0)
         return -1;
     const ssize_t n = ReadFrom(fd, buffer, size);

@@ -44,6 +44,10 @@ public:
     ssize_t Read(int rootFd, DWORD pid, File file, char* buffer, size_t size);
     void EndScan();
 
+    // openat(dirFd, path, O_RDONLY | O_CLOEXEC | flags) for a file read once: when no
+    // descriptor is left, the kept ones are given back first. -1 on failure.
+    int Open(int dirFd, const char* path, int flags = 0);
+
     size_t Kept() const { return kept_; }
     size_t Budget() const { return budget_; }
 
@@ -55,7 +59,6 @@ private:
 
     Slot& SlotFor(DWORD pid);
     void CloseSlot(Slot& slot);
-    int OpenByPath(int rootFd, DWORD pid, File file);
     void Shed();
 
     bool keep_ = false;

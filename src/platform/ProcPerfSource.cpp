@@ -69,9 +69,9 @@ std::string_view NextField(std::string_view& text)
 
 // Reads the start of a file into buffer (at most size bytes). Returns the bytes read, or -1 when
 // the file cannot be opened or read, which for /proc means the task has gone.
-ssize_t ReadFileAt(int dirFd, const char* path, char* buffer, size_t size)
+ssize_t ReadFileAt(CProcDescriptors& opener, int dirFd, const char* path, char* buffer, size_t size)
 {
-    const int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    const int fd = opener.Open(dirFd, path);
     if (fd < 0)
         return -1;
     size_t used = 0;
@@ -124,9 +124,9 @@ template <typename OnId> void ForEachIdEntry(int dirFd, OnId onId)
     }
 }
 
-bool ReadThreadStat(int dirFd, DWORD id, char (&buffer)[1024], std::string_view& text)
+bool ReadThreadStat(CProcDescriptors& opener, int dirFd, DWORD id, char (&buffer)[1024], std::string_view& text)
 {
-    const ssize_t n = ReadFileAt(dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(opener, dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
     text = std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
     return n > 0;
 }
@@ -308,10 +308,10 @@ bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
     return true;
 }
 
-LONGLONG CProcPerfSource::ReadUptime() const
+LONGLONG CProcPerfSource::ReadUptime()
 {
     char buffer[128];
-    const ssize_t n = ReadFileAt(rootFd_, "uptime", buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(descriptors_, rootFd_, "uptime", buffer, sizeof buffer);
     if (n <= 0)
         return 0;
     std::string_view text(buffer, static_cast<size_t>(n));
@@ -335,7 +335,7 @@ void CProcPerfSource::ReadProcessorIdle()
         statBuffer_.resize(16384);
     for (;;) {
         processors_.clear();
-        const ssize_t n = ReadFileAt(rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
+        const ssize_t n = ReadFileAt(descriptors_, rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
         const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
         if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
             wholeFile)
@@ -418,7 +418,7 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
 
 bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position)
 {
-    const int taskFd = openat(rootFd_, IdPath(pid, "task").text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int taskFd = descriptors_.Open(rootFd_, IdPath(pid, "task").text, O_DIRECTORY);
     if (taskFd < 0)
         return false;
     const size_t first = threads_.size();
@@ -426,7 +426,7 @@ bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position)
         char buffer[1024];
         std::string_view text;
         TaskStat stat;
-        if (ReadThreadStat(taskFd, tid, buffer, text) && ParseStat(text, stat))
+        if (ReadThreadStat(descriptors_, taskFd, tid, buffer, text) && ParseStat(text, stat))
             threads_.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                                 Keep(stat.comm)});
     });
@@ -450,10 +450,10 @@ std::string_view CProcPerfSource::ProcessName(DWORD pid, std::string_view comm, 
 }
 
 // The first argument's base name, when it is the longer form of the cut name; else the cut name.
-std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm) const
+std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm)
 {
     char buffer[4096];
-    const ssize_t n = ReadFileAt(rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(descriptors_, rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
     if (n <= 0)
         return std::string(comm);
     const std::string_view all(buffer, static_cast<size_t>(n));

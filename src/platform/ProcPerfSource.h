@@ -114,7 +114,7 @@ private:
     static bool ParseStat(std::string_view text, TaskStat& stat);
     bool Scan(const Request& request);
     bool OpenRoot();
-    LONGLONG ReadUptime() const;
+    LONGLONG ReadUptime();
     void ReadProcessorIdle();
     bool ParseProcessorLines(std::string_view text, bool wholeFile);
     void ListProcesses();
@@ -123,7 +123,7 @@ private:
     void ReadWorkingSet(DWORD pid, const TaskStat& stat);
     bool ReadThreads(DWORD pid, DWORD position);
     std::string_view ProcessName(DWORD pid, std::string_view comm, ULONGLONG start);
-    std::string CompleteFromCommandLine(DWORD pid, std::string_view comm) const;
+    std::string CompleteFromCommandLine(DWORD pid, std::string_view comm);
     void ForgetEndedProcesses();
     TextRef Keep(std::string_view text);
     std::string_view Text(TextRef ref) const { return std::string_view(names_).substr(ref.offset, ref.length); }
