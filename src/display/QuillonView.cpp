@@ -405,6 +405,7 @@ void CQuillonView::ShowTooltip(QHelpEvent* help)
     const POINT point{help->pos().x(), help->pos().y()};
     const RECT area = m_currentList->HitTest(point, 2) ? GetRect(*m_tooltipEntry, 2) : m_tooltipEntry->m_rcMem;
     QToolTip::showText(help->globalPos(), text, this, ToQRect(area), kTipShowMs);
+    help->accept();
 }
 
 // ---- Commands
