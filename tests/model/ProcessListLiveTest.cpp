@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +15,15 @@
 #include "support/TempSettings.h"
 
 namespace {
+
+// The state letter of /proc/<pid>/stat (the field after the parenthesised name).
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
 
 CListEntry* RowOf(const CProcessList& list, pid_t pid)
 {
@@ -68,6 +78,24 @@ TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
     list.ClearStale(nullptr);
     EXPECT_EQ(RowOf(list, pid), nullptr);
     EXPECT_TRUE(view.Left(row));
+}
+
+TEST_F(ProcessListLiveTest, TitleIconAndKill)
+{
+    CProcessList list(&view);
+    EXPECT_EQ("\\\\" + list.GetTitle(), list.GetMachineName()) << "the computer name, no backslashes";
+    EXPECT_NE(list.GetIcon(), nullptr);
+    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ASSERT_EQ(child.ReadLine(), "ready");
+    list.Refresh(FALSE);
+    ASSERT_NE(RowOf(list, child.Pid()), nullptr);
+    list.Kill(RowOf(list, child.Pid()));
+    // Ended, not yet reaped: the child is ours to wait for when the fixture goes.
+    for (int i = 0; i < 500 && ProcessState(child.Pid()) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ProcessState(child.Pid()), 'Z');
+    EXPECT_NE(RowOf(list, child.Pid()), nullptr) << "the row stays until the next refresh";
+    list.Kill(nullptr);
 }
 
 TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)
