@@ -17,7 +17,9 @@
 #include <QWindow>
 
 #include "app/Settings.h"
+#include "dialogs/AlarmDlg.h"
 #include "dialogs/ColorsDlg.h"
+#include "dialogs/PropertiesDlg.h"
 #include "display/FrameSink.h"
 #include "display/ResourceMenus.h"
 #include "model/MemoryStatus.h"
@@ -489,6 +491,15 @@ void CQuillonView::MapListCommands()
 void CQuillonView::MapEntryCommands()
 {
     MapCommand(ID_SHOW_THREADS, [this] { SwitchList(); });
+    // The dialog watches the context entry itself: the row may leave while it is open.
+    MapCommand(ID_SET_ALARM, [this] {
+        if (m_contextEntry)
+            RunAlarmDialog(m_contextEntry, this);
+    });
+    MapCommand(ID_PROPERTIES, [this] {
+        if (m_contextEntry)
+            RunProperties(*m_contextEntry, this);
+    });
     MapCommand(ID_CANCEL_ALARM, [this] {
         if (m_contextEntry)
             m_contextEntry->SetAlarm(FALSE);
