@@ -3,9 +3,13 @@
 
 #include <fstream>
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QWindow>
 
 #include "app/Settings.h"
+#include "dialogs/AlarmDlg.h"
 #include "display/ViewTesting.h"
 #include "model/ProcessOps.h"
 #include "platform/Process.h"
@@ -330,6 +334,53 @@ TEST_F(EntryCommandsTest, ShowThreadsSwitchesToTheContextEntrysThreads)
     frame.router.Execute(ID_SHOW_THREADS);
     EXPECT_FALSE(Current().IsProcessList());
     EXPECT_EQ(view->GetThreadList().GetOwnerId(), static_cast<DWORD>(child.Pid()));
+}
+
+class AlarmCommandTest : public ViewCommandsTest {
+protected:
+    void SetUp() override
+    {
+        ViewCommandsTest::SetUp();
+        // The row becomes the context entry as it would for the row menu.
+        QTest::mouseDClick(view.get(), Qt::LeftButton, {}, {50, ProcessorBarY(2)});
+        frame.router.Execute(ID_SHOW_PROCESSES);
+        ASSERT_EQ(view->GetContextEntry(), Row(2));
+    }
+
+    // Sets the dialog's two values and leaves it with OK.
+    static void Accept(QWidget* dialog, int threshold)
+    {
+        auto* alarm = qobject_cast<CAlarmDlg*>(dialog);
+        ASSERT_NE(alarm, nullptr);
+        alarm->ThresholdBox()->setValue(threshold);
+        alarm->ActivateBox()->setChecked(true);
+        alarm->OkButton()->click();
+    }
+};
+
+TEST_F(AlarmCommandTest, SetAlarmArmsTheContextEntry)
+{
+    CListEntry* two = Row(2);
+    OnNextDialog([](QWidget* dialog) { Accept(dialog, 40); });
+    frame.router.Execute(ID_SET_ALARM);
+    EXPECT_TRUE(two->IsAlarmSet());
+    EXPECT_EQ(two->GetAlarmThreshold(), 40u);
+}
+
+TEST_F(AlarmCommandTest, ARowThatGoesWhileTheDialogIsOpenIsLeftAlone)
+{
+    frame.router.Execute(ID_STALE_AUTO_CLEAR);
+    OnNextDialog([this](QWidget* dialog) {
+        // A tick while the dialog is up finds the process gone and clears its row.
+        machine.Serve({{"Idle", 0, 0, 0}, {"one", kFakeId + 1, 0, 1}});
+        view->OnTimer();
+        EXPECT_EQ(view->GetContextEntry(), nullptr);
+        Accept(dialog, 40);
+    });
+    frame.router.Execute(ID_SET_ALARM);
+    ASSERT_EQ(Current().GetCount(), 2);
+    for (const CListEntry* e : Current().Entries())
+        EXPECT_FALSE(e->IsAlarmSet()) << e->GetLabel();
 }
 
 TEST_F(ViewCommandsTest, NewColoursReachThePainterAndTheCurrentListOnly)

@@ -112,6 +112,12 @@ protected:
         });
     }
 
+    // Runs the action on the modal dialog the next statement opens; the action must end it.
+    void OnNextDialog(std::function<void(QWidget*)> action)
+    {
+        QTimer::singleShot(0, [action] { action(QApplication::activeModalWidget()); });
+    }
+
     ~ViewTest() override
     {
         view.reset();
