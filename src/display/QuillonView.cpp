@@ -201,6 +201,7 @@ void CQuillonView::OnTimer()
     list->CheckResponding();
     UpdateScrollBar();
     update();
+    UpdateCommandStates();
 }
 
 void CQuillonView::SwitchList()
@@ -218,6 +219,13 @@ void CQuillonView::SwitchList()
     // The bar follows the list shown, so a paused view scrolls the rows it shows.
     UpdateScrollBar();
     RedrawWindow();
+    UpdateCommandStates();
+}
+
+void CQuillonView::UpdateCommandStates()
+{
+    if (CCommandRouter* router = Router())
+        router->UpdateAll();
 }
 
 // ---- What the lists ask of the view

@@ -145,6 +145,8 @@ private:
     // Opens the first popup of a menu resource under the toolbar button of the command.
     void DropDown(UINT buttonId, UINT menuId);
     CCommandRouter* Router() const;
+    // The toolbar shows states that change without a command: the list shown, the refresh.
+    void UpdateCommandStates();
 
     // The scroll bar's range and page for the current list's count and the visible rows, shown
     // only when the rows do not all fit.

@@ -94,7 +94,8 @@ TEST_F(ViewCommandsTest, AlwaysOnTopKeepsTheMainWindowAboveOthers)
 TEST_F(ViewCommandsTest, ShowProcessesIsOnlyOfferedOnTheThreadList)
 {
     EXPECT_FALSE(Enabled(ID_SHOW_PROCESSES));
-    ShowThreadsOf(1);
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, {50, ProcessorBarY(1)});
+    EXPECT_TRUE(frame.router.Action(ID_SHOW_PROCESSES)->isEnabled()) << "the button follows a switch by itself";
     EXPECT_TRUE(Enabled(ID_SHOW_PROCESSES));
     frame.router.Execute(ID_SHOW_PROCESSES);
     EXPECT_TRUE(Current().IsProcessList());
