@@ -17,6 +17,19 @@ void Write(const std::string& path, const std::string& bytes)
 
 std::string Bytes(const std::vector<BYTE>& block) { return {block.begin(), block.end()}; }
 
+// One string as FuzzedDataProvider's ConsumeRandomLengthString takes it: backslashes doubled, and
+// a backslash with another character after it ending the string.
+std::string Field(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '\\')
+            out += c;
+    }
+    return out + "\\;";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -37,5 +50,12 @@ int main(int argc, char** argv)
           "[Options]\nSort%20Type=3\nShow%20Tasks=0\n"
           "[Window]\nShow=3\nLeft=-10\nBottom=1080\n"
           "[Mach%20Names]\nEntries=2\nEntry%231=\\\\\\\\server\nEntry%232=box\n");
+    const std::string stat7 =
+        "7 (vt_helper_perf_) S 1 7 7 0 -1 4194560 500 0 0 0 12 34 0 0 20 0 3 0 123456 1000000 200 "
+        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0";
+    const std::string taskStat = "8 (worker (a) b) S 1 7 7 0 -1 0 0 0 0 0 5 6 0 0 20 0 3 0 123457 0 0";
+    Write(dir + "/proc_source/process", Field(stat7) + Field(std::string("/usr/bin/vt_helper_perf_child\0-x\0", 34)) +
+                                            Field(taskStat) + Field(taskStat) + Field("12345.67 54321.00\n") +
+                                            "cpu  1 2 3 4 5 6 7 0 0 0\ncpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\n");
     return 0;
 }

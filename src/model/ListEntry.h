@@ -6,6 +6,9 @@
 // with StartReadings, then at every refresh in which the instance is present TakeReading, Update
 // and CheckAlarm. A stale entry is no longer updated unless a later process takes it over by its
 // image path. The list deletes it. User-interface thread only.
+//
+// The row's picture is its icon handle; the display draws it at 16 x 16 (the image list of one
+// image that the row would otherwise keep is the display's to make).
 
 #include <array>
 #include <string>

@@ -5,9 +5,10 @@
 // Contract:
 // - Every call comes from the user-interface thread, from inside a list or entry operation.
 // - EntryLeaving is called for every entry before it leaves its list and is deleted (stale
-//   clearing, RemoveAllEntries, the thread list's SetOwner, the list's destruction). The entry is
-//   still whole during the call; the view drops every pointer it keeps to it (selected, context
-//   and tooltip entry) and must not keep any afterwards.
+//   clearing, auto clear, RemoveAllEntries, the thread list's SetOwner, the list's destruction,
+//   which the view runs from its own destructor, so the call must then touch only what is still
+//   alive). The entry is still whole during the call; the view drops every pointer it keeps to it
+//   (selected, context and tooltip entry) and must not keep any afterwards.
 // - The drawing, layout, hit-testing, menu and animation operations of the lists and entries are
 //   the display's: the model's members of those names forward here, so the display builds them
 //   against the model's data without the model depending on it.

@@ -55,5 +55,7 @@ private:
     HICON ExtractProcessIcon(DWORD processId) const;
 };
 
+// The application's instance; null until the application sets it, and again after it clears it
+// at exit. The application keeps ownership.
 ProcessOps* GetProcessOps();
 void SetProcessOps(ProcessOps* processOps);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include <QImage>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 
 namespace {

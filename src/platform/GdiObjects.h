@@ -18,6 +18,8 @@
 // - Nothing is thrown or logged; failures are a null handle, 0 or FALSE.
 // - A DIB handed in (CreateDIBitmap) must hold the pixel bytes its header describes; the calls
 //   cannot check a pointer's extent, so readers of outside data check lengths before calling.
+// - Cost: the conversions (GetDIBits, CreateDIBitmap, CreateIconIndirect, IconImage) touch every
+//   pixel once; they are meant for icons and small bitmaps, not for whole-window back buffers.
 // - Single-threaded, like the rest of the user interface.
 
 #include <cstdint>

@@ -162,6 +162,7 @@ TEST(ListEntryTest, MemoryShareOfTheWorkingSetAndOfTheFreePageFile)
         {"app", 4'999'999, 1'000'000'000, 1, 1, 0},
         {"app", 5'000'000, 1'000'000'000, 1, 1, 1},  // a half rounds away from zero
         {"app", 0, 1'000'000'000, 1, 1, 0},
+        {"app", 6'000'000'000, 16'000'000'000, 1, 1, 38},  // working sets past 32 bits
         {"app", 1'200'000'000, 1'000'000'000, 1, 1, 75},  // over 100 %: the previous share
         {"app", 250'000'000, 0, 1, 1, 75},                // no physical memory: the previous share
         {CListEntry::kFreeResourcesLabel, 999, 1, 8'000'000'000, 4'000'000'000, 50},

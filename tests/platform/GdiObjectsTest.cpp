@@ -203,3 +203,47 @@ TEST(GdiObjects, PalettesAndTheStockOne)
     logical.head.palVersion = 0x200;
     EXPECT_EQ(CreatePalette(&logical.head), nullptr);
 }
+
+TEST(GdiObjects, DibsOfEveryDepthDecodeToTheirColours)
+{
+    // Two pixels in one row: the table's colours 1 and 0, or the direct colours red and blue.
+    const RGBQUAD table[2] = {{255, 0, 0, 0}, {0, 0, 255, 0}};  // blue, red
+    struct Case {
+        WORD bitCount;
+        std::vector<BYTE> row;  // padded to 4 bytes
+        bool indexed;
+    } cases[] = {{1, {0x80, 0, 0, 0}, true},
+                 {4, {0x10, 0, 0, 0}, true},
+                 {8, {1, 0, 0, 0}, true},
+                 {16, {0x00, 0x7C, 0x1F, 0x00}, false},  // 5-5-5: red, blue
+                 {24, {0, 0, 255, 255, 0, 0, 0, 0}, false},
+                 {32, {0, 0, 255, 0, 255, 0, 0, 0}, false}};
+    for (const Case& c : cases) {
+        std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + sizeof table);
+        const BITMAPINFOHEADER header{40, 2, 1, 1, c.bitCount, BI_RGB, 0, 0, 0, c.indexed ? 2u : 0u, 0};
+        std::memcpy(info.data(), &header, sizeof header);
+        std::memcpy(info.data() + sizeof header, table, sizeof table);
+        HBITMAP bitmap = CreateDIBitmap(nullptr, &header, CBM_INIT, c.row.data(),
+                                        reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+        ASSERT_NE(bitmap, nullptr) << c.bitCount;
+        EXPECT_EQ(bitmap->image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u) << c.bitCount << " bits, red first";
+        EXPECT_EQ(bitmap->image.pixel(1, 0) & 0xFFFFFF, 0x0000FFu) << c.bitCount << " bits, blue second";
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(GdiObjects, TwentyFourBitRowsFromAThirtyTwoBitBitmap)
+{
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(qRgba(1, 2, 3, 4));
+    picture.setPixel(2, 1, qRgba(9, 8, 7, 6));
+    HBITMAP bitmap = CreateBitmapFromImage(picture);
+    DibBlock dib = ReadBack(bitmap, 24, 0);
+    EXPECT_EQ(dib.Info()->bmiHeader.biSizeImage, 2u * 12) << "9 bytes a row, padded to 12";
+    const BYTE* bottom = dib.Bits(0);
+    EXPECT_EQ(bottom[6], 7);
+    EXPECT_EQ(bottom[7], 8);
+    EXPECT_EQ(bottom[8], 9);
+    EXPECT_EQ(dib.Bits(0)[12], 3) << "the top row follows, blue first";
+    DeleteObject(bitmap);
+}

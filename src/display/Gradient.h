@@ -1,0 +1,13 @@
+#pragma once
+// The colour ramp the bars are filled with.
+
+#include "platform/WinTypes.h"
+
+class CDC;
+
+// Fills rc with up to steps bands of solid colour from one colour towards the other, worked in
+// 8.8 fixed point per channel, each band one brush and one Rectangle with the null pen (so the
+// bottom row of rc stays as it was). Without full, the ramp runs over rc itself; with full, it is
+// laid over rcFull (the whole bar) and rc shows its first part. Leaves the stock null pen
+// selected. Fills nothing when rc has no width.
+void DrawGradient(CDC* dc, RECT rc, int steps, COLORREF from, COLORREF to, BOOL full, RECT rcFull);

@@ -1,0 +1,147 @@
+// The process list on this machine's live processes, with children the test starts and ends.
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+#include <gtest/gtest.h>
+
+#include "model/ProcessList.h"
+#include "model/ProcessOps.h"
+#include "support/FakeListView.h"
+#include "support/SpawnedChild.h"
+#include "support/TempSettings.h"
+
+namespace {
+
+// The state letter of /proc/<pid>/stat (the field after the parenthesised name).
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+CListEntry* RowOf(const CProcessList& list, pid_t pid)
+{
+    for (CListEntry* e : list.Entries())
+        if (e->GetId() == static_cast<DWORD>(pid))
+            return e;
+    return nullptr;
+}
+
+class ProcessListLiveTest : public ::testing::Test {
+protected:
+    ProcessListLiveTest() : previousOps(GetProcessOps()) { SetProcessOps(&ops); }
+    ~ProcessListLiveTest() override { SetProcessOps(previousOps); }
+
+    TempSettings settings;
+    ProcessOps ops;
+    ProcessOps* previousOps;
+    FakeListView view;
+};
+
+TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
+{
+    CProcessList list(&view);
+    SpawnedChild child({HelperPath("perf_child"), "spin"});
+    ASSERT_EQ(child.ReadLine(), "ready");
+    list.Refresh(FALSE);
+    CListEntry* row = RowOf(list, child.Pid());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetLabel(), "vt_helper_perf_child");
+    EXPECT_EQ(row->GetPath(), HelperPath("perf_child"));
+    EXPECT_GT(row->GetWorkingSet(), 0u);
+    ASSERT_NE(RowOf(list, 0), nullptr);
+    EXPECT_EQ(RowOf(list, 0)->GetLabel(), "%Free resources");
+
+    // Enough 300 ms bursts for at least 2 % of the machine over the nominal second.
+    const int bursts = std::max(1, (list.GetProcessorCount() * 2 + 29) / 30);
+    for (int i = 0; i < bursts; ++i) {
+        ASSERT_TRUE(child.Send('x'));
+        ASSERT_EQ(child.ReadLine(), "done");
+    }
+    list.Refresh(FALSE);
+    ASSERT_EQ(RowOf(list, child.Pid()), row);
+    EXPECT_GT(row->GetCpu(), 0u);
+    EXPECT_FALSE(row->IsStale());
+    EXPECT_EQ(row->GetMemoryTip(), CListEntry::FormatKilobytes(ops.GetWorkingSet(child.Pid()) >> 10));
+
+    const pid_t pid = child.Pid();
+    child.Kill();
+    list.Refresh(FALSE);
+    ASSERT_EQ(RowOf(list, pid), row) << "the ended process keeps its row";
+    EXPECT_TRUE(row->IsStale());
+    list.ClearStale(nullptr);
+    EXPECT_EQ(RowOf(list, pid), nullptr);
+    EXPECT_TRUE(view.Left(row));
+}
+
+TEST_F(ProcessListLiveTest, TitleIconAndKill)
+{
+    CProcessList list(&view);
+    EXPECT_EQ("\\\\" + list.GetTitle(), list.GetMachineName()) << "the computer name, no backslashes";
+    EXPECT_NE(list.GetIcon(), nullptr);
+    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ASSERT_EQ(child.ReadLine(), "ready");
+    list.Refresh(FALSE);
+    ASSERT_NE(RowOf(list, child.Pid()), nullptr);
+    list.Kill(RowOf(list, child.Pid()));
+    // Ended, not yet reaped: the child is ours to wait for when the fixture goes.
+    for (int i = 0; i < 500 && ProcessState(child.Pid()) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ProcessState(child.Pid()), 'Z');
+    EXPECT_NE(RowOf(list, child.Pid()), nullptr) << "the row stays until the next refresh";
+    list.Kill(nullptr);
+}
+
+TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)
+{
+    CProcessList list(&view);
+    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ASSERT_EQ(child.ReadLine(), "ready");
+    list.Refresh(FALSE);
+    CListEntry* row = RowOf(list, child.Pid());
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->GetWindow());
+    row->SetHung(TRUE);
+    list.CheckResponding();
+    EXPECT_TRUE(row->IsHung()) << "no window, no probe: the flag stays as it was";
+    EXPECT_EQ(list.GetCurrentIds().size(), static_cast<size_t>(list.GetCount()));
+}
+
+// A window of a child of ours that answers the window manager's ping, and stops answering while
+// the child is stopped.
+TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    SpawnedChild child({HelperPath("x11client")});
+    ASSERT_EQ(child.ReadLine().rfind("window ", 0), 0u);
+    // Let any window list this process read before the child's window existed expire.
+    std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
+    CProcessList list(&view);
+    list.SetShowUnresponsive(TRUE);  // a second of patience
+    list.Refresh(FALSE);
+    CListEntry* row = RowOf(list, child.Pid());
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->GetWindow()) << "the child's window was found";
+    list.CheckResponding();
+    EXPECT_FALSE(row->IsHung());
+
+    ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    list.CheckResponding();
+    EXPECT_TRUE(row->IsHung());
+    EXPECT_NE(row->GetNameTip().find(" - Not Responding"), std::string::npos);
+
+    ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
+    // The answers to the pings it missed arrive late; a check after them finds it answering.
+    for (int attempt = 0; attempt < 5 && row->IsHung(); ++attempt)
+        list.CheckResponding();
+    EXPECT_FALSE(row->IsHung());
+}
+
+}  // namespace
