@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QRect>
 
 #include "app/AutoComplete.h"
+#include "app/DialogUnits.h"
 
 namespace {
 
@@ -17,26 +17,25 @@ constexpr QRect kMachineBox(57, 1, 113, 49);
 constexpr QRect kDurationLabel(176, 5, 30, 8);
 constexpr QRect kDurationField(213, 5, 86, 8);
 
-class DialogUnits {
-public:
-    explicit DialogUnits(const QFont& font)
-    {
-        const QFontMetrics metrics(font);
-        const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        m_baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-        m_baseY = metrics.height();
+// Puts the control at its template place, moved right by what the controls before it needed
+// beyond their template widths; a label is never smaller than its text. Returns the overflow
+// up to and including this control.
+int Place(QWidget* control, QRect rect, int overflow, int height = 0)
+{
+    rect.translate(overflow, 0);
+    if (height > 0)
+        rect.setHeight(height);
+    if (qobject_cast<QLabel*>(control)) {
+        const int needed = control->sizeHint().width();
+        if (needed > rect.width()) {
+            overflow += needed - rect.width();
+            rect.setWidth(needed);
+        }
+        rect.setHeight(std::max(rect.height(), control->sizeHint().height()));
     }
-
-    QRect Map(const QRect& units) const
-    {
-        return QRect(units.x() * m_baseX / 4, units.y() * m_baseY / 8, units.width() * m_baseX / 4,
-                     units.height() * m_baseY / 8);
-    }
-
-private:
-    int m_baseX = 0;  // average character width in pixels
-    int m_baseY = 0;  // character height in pixels
-};
+    control->setGeometry(rect);
+    return overflow;
+}
 
 }  // namespace
 
@@ -48,19 +47,21 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
 
     auto* page = new QWidget(this);
     const DialogUnits units(page->font());
-    page->setFixedSize(units.Map(kPage).size());
 
     auto* machineLabel = new QLabel(QStringLiteral("Machine Name:"), page);
-    machineLabel->setGeometry(units.Map(kMachineLabel));
     m_machine = new CAutoComplete(page);
-    // The template's height includes the drop-down list; the closed box is as high as it needs.
-    const QRect box = units.Map(kMachineBox);
-    m_machine->setGeometry(box.x(), box.y(), box.width(), m_machine->sizeHint().height());
     auto* durationLabel = new QLabel(QStringLiteral("Duration:"), page);
-    durationLabel->setGeometry(units.Map(kDurationLabel));
     m_duration = new QLabel(QStringLiteral("000:00:00"), page);
-    m_duration->setGeometry(units.Map(kDurationField));
-    page->setFixedHeight(std::max(page->height(), box.y() + m_machine->sizeHint().height() + 1));
+    // The template's height for the box includes its drop-down list; the closed box is as high
+    // as it needs.
+    const int boxHeight = m_machine->sizeHint().height();
+    int overflow = 0;
+    overflow = Place(machineLabel, units.Map(kMachineLabel), overflow);
+    overflow = Place(m_machine, units.Map(kMachineBox), overflow, boxHeight);
+    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow);
+    overflow = Place(m_duration, units.Map(kDurationField), overflow);
+    page->setFixedSize(units.Map(kPage).width() + overflow,
+                       std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
     addWidget(page);
 }
 

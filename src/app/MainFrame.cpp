@@ -15,6 +15,7 @@
 
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
+#include "app/DialogUnits.h"
 #include "app/QuillonDoc.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
@@ -174,9 +175,10 @@ BOOL CMainFrame::CreateBars(UINT resourceId)
 void CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
+    const DialogUnits units(bar->font());
     for (size_t i = 0; i < m_panes.size(); ++i) {
         auto* pane = new QLabel(bar);
-        pane->setFixedWidth(kStatusPaneWidths[i]);
+        pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
         if (kStatusPaneWidths[i] > 0)
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(pane);

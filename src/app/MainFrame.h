@@ -62,7 +62,8 @@ constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 10;
 constexpr UINT IDC_TRAY_ICON = 107;
 
-// Widths in pixels of the status bar's six panes; pane 0, where prompts would go, stays empty.
+// Widths in pixels of the status bar's six panes at the templates' font, widened in proportion
+// for a larger font (DialogUnits::ScaleWidth); pane 0, where prompts would go, stays empty.
 inline constexpr std::array<int, 6> kStatusPaneWidths = {0, 160, 100, 80, 200, 100};
 
 // A window's show command and normal rectangle, as "Window" stores them.

@@ -67,7 +67,6 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
                                               : std::string()))
         return FALSE;
     CMainFrame* frame = GetMainWnd();
-    connect(frame, &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     frame->ShowWindow(frame->GetShowCommand());
     frame->update();
     return TRUE;
@@ -75,8 +74,10 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
 
 int CVantrelApp::Run()
 {
-    if (GetMainWnd())
+    if (CMainFrame* frame = GetMainWnd()) {
+        connect(frame, &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
         exec();
+    }
     return ExitInstance();
 }
 
