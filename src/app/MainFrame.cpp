@@ -249,9 +249,7 @@ WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
         placement.showCmd = SW_SHOWMINIMIZED;
     else if (windowState() & Qt::WindowMaximized)
         placement.showCmd = SW_SHOWMAXIMIZED;
-    QRect normal = normalGeometry();
-    if (!normal.isValid())
-        normal = geometry();
+    const QRect normal = NormalGeometry();
     POINT corner{normal.left(), normal.top()};
     MONITORINFO info;
     if (GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
@@ -261,6 +259,12 @@ WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
     }
     placement.rcNormalPosition = {corner.x, corner.y, corner.x + normal.width(), corner.y + normal.height()};
     return placement;
+}
+
+QRect CMainFrame::NormalGeometry() const
+{
+    const QRect normal = normalGeometry();
+    return normal.isValid() ? normal : geometry();
 }
 
 // Closing in full-screen mode stores the placement full-screen mode will restore.
@@ -414,6 +418,7 @@ void CMainFrame::EnterFullScreen()
 {
     SetBarsVisible(false);
     m_savedPlacement = GetWindowPlacement();
+    m_savedNormalGeometry = NormalGeometry();
     if (!CreateFullScreenBar())
         return;
     m_bFullScreen = TRUE;
@@ -428,13 +433,11 @@ void CMainFrame::LeaveFullScreen()
     m_bFullScreen = FALSE;
     menuBar()->show();
     SetBarsVisible(true);
-    const QRect normal = normalGeometry();
     if (m_savedPlacement.showCmd == SW_SHOWMAXIMIZED) {
         showMaximized();
     } else {
         showNormal();
-        if (normal.isValid())
-            setGeometry(normal);
+        setGeometry(m_savedNormalGeometry);
     }
 }
 

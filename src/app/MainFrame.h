@@ -128,6 +128,8 @@ private:
     void LoadMachineNames();
     void SaveMachineNames();
     void SaveWindowPlacement();
+    // The restored geometry: the present one while neither maximised nor full screen.
+    QRect NormalGeometry() const;
     void SetPaneText(int pane, const std::string& text);
     void ScheduleCommandUpdate();
     void EnterFullScreen();
@@ -148,6 +150,7 @@ private:
     std::array<QLabel*, kStatusPaneWidths.size()> m_panes{};  // the status bar's panes; children
     BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
     WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
+    QRect m_savedNormalGeometry;                           // its normal geometry on the screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
     bool m_bCommandUpdatePending = false;                  // an update of every action is queued
