@@ -303,7 +303,6 @@ void CMainFrame::SetLoad(int processorLoad, int memoryLoad)
     SetPaneText(kPaneLoad, text);
     m_TrayIcon.ChangeIcon(m_hLoadIcons[LoadIconIndex(processorLoad)]);
     m_TrayIcon.ChangeTip(LoadTipText(processorLoad, memoryLoad).c_str());
-    ScheduleCommandUpdate();
 }
 
 void CMainFrame::SetDuration(const std::string& text)
@@ -329,19 +328,6 @@ void CMainFrame::SetMemoryText(const std::string& text)
 void CMainFrame::SetProcessCountText(const std::string& text)
 {
     SetPaneText(kPaneProcesses, kProcessesPrefix + text);
-}
-
-// The toolbar's states follow the refresh: they are brought up to date once the refresh that
-// pushed the summary has finished.
-void CMainFrame::ScheduleCommandUpdate()
-{
-    if (m_bCommandUpdatePending)
-        return;
-    m_bCommandUpdatePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_bCommandUpdatePending = false;
-        m_router.UpdateAll();
-    });
 }
 
 void CMainFrame::PostCommand(UINT id)

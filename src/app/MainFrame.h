@@ -131,7 +131,6 @@ private:
     // The restored geometry: the present one while neither maximised nor full screen.
     QRect NormalGeometry() const;
     void SetPaneText(int pane, const std::string& text);
-    void ScheduleCommandUpdate();
     void EnterFullScreen();
     void LeaveFullScreen();
     BOOL CreateFullScreenBar();
@@ -153,5 +152,4 @@ private:
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
-    bool m_bCommandUpdatePending = false;                  // an update of every action is queued
 };
