@@ -102,6 +102,8 @@ CQuillonView::CQuillonView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
+    // Tips show whether or not the window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::StrongFocus);
     auto* tipStyle = new TipTimingStyle;
     tipStyle->setParent(this);
@@ -482,15 +484,29 @@ void CQuillonView::MapListCommands()
     MapUpdate(ID_VIEW_CPU_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowTasks() ? 1 : 0); });
     MapCommand(ID_VIEW_MEMORY_BARS, [this] { ToggleBars(false); });
     MapUpdate(ID_VIEW_MEMORY_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowMemory() ? 1 : 0); });
-    // The list redraws the view itself.
-    MapCommand(ID_VIEW_HI_WATERMARKS, [this] { m_currentList->SetHiWatermark(!m_currentList->GetHiWatermark()); });
-    MapUpdate(ID_VIEW_HI_WATERMARKS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetHiWatermark() ? 1 : 0); });
-    MapCommand(ID_OPTIONS_ACCUMULATIVE, [this] { m_currentList->SetProgressive(!m_currentList->GetProgressive()); });
-    MapUpdate(ID_OPTIONS_ACCUMULATIVE, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetProgressive() ? 1 : 0); });
-    MapCommand(ID_FILTER_UNRESPONSIVE,
-               [this] { m_currentList->SetShowUnresponsive(!m_currentList->GetShowUnresponsive()); });
-    MapUpdate(ID_FILTER_UNRESPONSIVE,
-              [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowUnresponsive() ? 1 : 0); });
+    // Options of the list with a setter of their own (which redraws where it must), inverted by
+    // their command and ticked while on.
+    const struct {
+        UINT id;
+        BOOL (CBaseList::*get)() const;
+        void (CBaseList::*set)(BOOL);
+    } options[] = {
+        {ID_VIEW_HI_WATERMARKS, &CBaseList::GetHiWatermark, &CBaseList::SetHiWatermark},
+        {ID_OPTIONS_ACCUMULATIVE, &CBaseList::GetProgressive, &CBaseList::SetProgressive},
+        {ID_FILTER_UNRESPONSIVE, &CBaseList::GetShowUnresponsive, &CBaseList::SetShowUnresponsive},
+    };
+    // The list is taken into a local first: calling through a member pointer straight on a
+    // member of the view is miscompiled by g++ 12 with both sanitizers.
+    for (const auto& option : options) {
+        MapCommand(option.id, [this, option] {
+            CBaseList& list = *m_currentList;
+            (list.*option.set)(!(list.*option.get)());
+        });
+        MapUpdate(option.id, [this, option](CCmdUI* ui) {
+            const CBaseList& list = *m_currentList;
+            ui->SetCheck((list.*option.get)() ? 1 : 0);
+        });
+    }
     MapCommand(ID_STALE_CLEAR, [this] { m_currentList->ClearStale(nullptr); });
     // Every row goes; the next tick builds the list anew from a fresh snapshot.
     MapCommand(ID_REFRESH_NOW, [this] { m_currentList->RemoveAllEntries(); });
@@ -568,12 +584,15 @@ void CQuillonView::SetPriority(DWORD priorityClass)
         GetProcessOps()->SetPriority(m_contextEntry->GetId(), priorityClass);
 }
 
-void CQuillonView::TrackRowMenu(POINT screen, int priorityPosition)
+std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)
 {
     CCommandRouter* router = Router();
-    if (!router)
-        return;
-    const std::unique_ptr<QMenu> menu = LoadPopupMenu(IDR_PROCESS_MENU, 0, *router, this);
+    return router ? LoadPopupMenu(menuId, 0, *router, this) : nullptr;
+}
+
+void CQuillonView::TrackRowMenu(POINT screen, int priorityPosition)
+{
+    const std::unique_ptr<QMenu> menu = LoadMenu(IDR_PROCESS_MENU);
     if (!menu)
         return;
     m_rowMenuPriority = priorityPosition;
@@ -583,10 +602,7 @@ void CQuillonView::TrackRowMenu(POINT screen, int priorityPosition)
 
 void CQuillonView::DropDown(UINT buttonId, UINT menuId)
 {
-    CCommandRouter* router = Router();
-    if (!router)
-        return;
-    const std::unique_ptr<QMenu> menu = LoadPopupMenu(menuId, 0, *router, this);
+    const std::unique_ptr<QMenu> menu = LoadMenu(menuId);
     if (!menu)
         return;
     // Below the button, the current choice bulleted by its update; at the mouse without one.

@@ -20,6 +20,7 @@
 //
 // User-interface thread only. Timer ticks keep arriving while menus and dialogs are open.
 
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -35,6 +36,7 @@
 
 class IFrameSink;
 class QHelpEvent;
+class QMenu;
 class QScrollBar;
 class QTimer;
 
@@ -142,6 +144,8 @@ private:
     void ToggleBars(bool processorBars);
     void ToggleAlwaysOnTop();
     void SetPriority(DWORD priorityClass);
+    // The first popup of a menu resource on the frame's router; null without a frame.
+    std::unique_ptr<QMenu> LoadMenu(UINT menuId);
     // Opens the first popup of a menu resource under the toolbar button of the command.
     void DropDown(UINT buttonId, UINT menuId);
     CCommandRouter* Router() const;

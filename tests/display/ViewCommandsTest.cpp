@@ -57,27 +57,37 @@ TEST_F(ViewCommandsTest, SpeedCommandsSetTheSpeedAndBulletIt)
     }
 }
 
-TEST_F(ViewCommandsTest, ViewFlagsInvertAndShowTheirTick)
+TEST_F(ViewCommandsTest, FlagsInvertAndShowTheirTick)
 {
-    using Getter = BOOL (CQuillonView::*)() const;
     const struct {
         UINT id;
-        Getter flag;
+        std::function<BOOL()> flag;
     } toggles[] = {
-        {ID_VIEW_FULL_GRADIENT, &CQuillonView::GetFullGradient},
-        {ID_STALE_AUTO_CLEAR, &CQuillonView::GetAutoClear},
-        {ID_APPLICATIONS_ONLY, &CQuillonView::GetApplicationsOnly},
-        {ID_ALWAYS_ON_TOP, &CQuillonView::GetAlwaysOnTop},
+        {ID_VIEW_FULL_GRADIENT, [this] { return view->GetFullGradient(); }},
+        {ID_STALE_AUTO_CLEAR, [this] { return view->GetAutoClear(); }},
+        {ID_APPLICATIONS_ONLY, [this] { return view->GetApplicationsOnly(); }},
+        {ID_ALWAYS_ON_TOP, [this] { return view->GetAlwaysOnTop(); }},
+        {ID_VIEW_HI_WATERMARKS, [this] { return Current().GetHiWatermark(); }},
+        {ID_OPTIONS_ACCUMULATIVE, [this] { return Current().GetProgressive(); }},
+        {ID_FILTER_UNRESPONSIVE, [this] { return Current().GetShowUnresponsive(); }},
     };
     for (const auto& toggle : toggles) {
-        const BOOL before = (view.get()->*toggle.flag)();
+        const BOOL before = toggle.flag();
         frame.router.Execute(toggle.id);
-        EXPECT_NE((view.get()->*toggle.flag)(), before) << toggle.id;
+        EXPECT_NE(toggle.flag(), before) << toggle.id;
         EXPECT_EQ(Checked(toggle.id), !before) << toggle.id;
         frame.router.Execute(toggle.id);
-        EXPECT_EQ((view.get()->*toggle.flag)(), before) << toggle.id;
+        EXPECT_EQ(toggle.flag(), before) << toggle.id;
         EXPECT_EQ(Checked(toggle.id), static_cast<bool>(before)) << toggle.id;
     }
+}
+
+TEST_F(ViewCommandsTest, UnresponsiveProcessesSetsThePatienceOfTheCheck)
+{
+    ASSERT_EQ(Current().GetResponsivenessTimeout(), 5000) << "whatever the option says at the start";
+    frame.router.Execute(ID_FILTER_UNRESPONSIVE);
+    frame.router.Execute(ID_FILTER_UNRESPONSIVE);
+    EXPECT_EQ(Current().GetResponsivenessTimeout(), 1000);
 }
 
 TEST_F(ViewCommandsTest, AlwaysOnTopKeepsTheMainWindowAboveOthers)
@@ -147,26 +157,6 @@ TEST_F(ViewCommandsTest, TheLastBarKindCannotBeHidden)
     frame.router.Execute(ID_VIEW_CPU_BARS);
     EXPECT_TRUE(Current().GetShowTasks()) << "the other way round";
     EXPECT_TRUE(Checked(ID_VIEW_CPU_BARS));
-}
-
-TEST_F(ViewCommandsTest, ListOptionsInvertAndShowTheirTick)
-{
-    using Getter = BOOL (CBaseList::*)() const;
-    const struct {
-        UINT id;
-        Getter option;
-    } toggles[] = {
-        {ID_VIEW_HI_WATERMARKS, &CBaseList::GetHiWatermark},
-        {ID_OPTIONS_ACCUMULATIVE, &CBaseList::GetProgressive},
-        {ID_FILTER_UNRESPONSIVE, &CBaseList::GetShowUnresponsive},
-    };
-    for (const auto& toggle : toggles) {
-        const BOOL before = (Current().*toggle.option)();
-        frame.router.Execute(toggle.id);
-        EXPECT_NE((Current().*toggle.option)(), before) << toggle.id;
-        EXPECT_EQ(Checked(toggle.id), !before) << toggle.id;
-    }
-    EXPECT_EQ(Current().GetResponsivenessTimeout(), Current().GetShowUnresponsive() ? 1000 : 5000);
 }
 
 TEST_F(ViewCommandsTest, OptionsChangedOnTheThreadListOnlyTouchIt)
