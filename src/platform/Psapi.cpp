@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ProcFiles.h"
+#include "platform/ProcPerfSource.h"
 #include "platform/ProcParsers.h"
 
 namespace {
@@ -105,4 +106,9 @@ BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWO
     counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
     counters->WorkingSetSize = *resident * pageSize;
     return TRUE;
+}
+
+BOOL GetScannedWorkingSet(DWORD processId, ULONGLONG* workingSet)
+{
+    return workingSet && LiveProcPerfSource().ScannedWorkingSet(processId, *workingSet) ? TRUE : FALSE;
 }

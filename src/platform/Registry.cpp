@@ -66,12 +66,6 @@ PerfValueSource& TestPerformanceSource()
     return source;
 }
 
-CProcPerfSource& LiveProcSource()
-{
-    static CProcPerfSource source;
-    return source;
-}
-
 bool IsSameOrAncestor(std::string_view ancestor, std::string_view path)
 {
     return ancestor.empty() || path == ancestor ||
@@ -133,7 +127,7 @@ LONG QueryPerformanceValue(const std::string& valueName, DWORD* type, BYTE* data
             *type = REG_MULTI_SZ;
         return ReturnValueBytes(PerfNameTable(), data, cbData);
     }
-    return LiveProcSource().Query(valueName, data, cbData);
+    return LiveProcPerfSource().Query(valueName, data, cbData);
 }
 
 }  // namespace
@@ -182,7 +176,7 @@ void SetPerformanceSourceForTesting(PerfValueSource source) { TestPerformanceSou
 void ResetPerformanceSourceForTesting()
 {
     TestPerformanceSource() = nullptr;
-    LiveProcSource().SetProcRoot("/proc");
+    LiveProcPerfSource().SetProcRoot("/proc");
 }
 
 void OverrideMachineValueForTesting(const std::string& subKey, const std::string& valueName,
@@ -193,4 +187,4 @@ void OverrideMachineValueForTesting(const std::string& subKey, const std::string
 
 void ResetMachineValuesForTesting() { Overrides().clear(); }
 
-void SetProcRootForTesting(const std::string& root) { LiveProcSource().SetProcRoot(root); }
+void SetProcRootForTesting(const std::string& root) { LiveProcPerfSource().SetProcRoot(root); }
