@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <ctime>
 
 #include "platform/PerfTitles.h"
 #include "platform/RegValueBytes.h"
@@ -156,18 +155,6 @@ bool ReadTaskStat(int dirFd, DWORD id, char (&buffer)[1024], TaskStat& stat)
 {
     const ssize_t n = ReadFileAt(dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
     return n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat);
-}
-
-SYSTEMTIME CurrentSystemTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    return SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-                      static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
-                      static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
-                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1'000'000)};
 }
 
 }  // namespace
@@ -420,7 +407,7 @@ void CProcPerfSource::WriteBlock(const Request& request, LONGLONG perfTime)
         total += process.time;
 
     writer_.Begin(perfTime, kUnitsPerSecond);
-    writer_.SetSystemTime(CurrentSystemTime());
+    writer_.SetSystemTimeToNow();
     if (request.process)
         WriteProcesses(idle, total);
     if (request.thread)

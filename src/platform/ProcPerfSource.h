@@ -47,13 +47,18 @@ public:
     // block without a new scan; any other query scans afresh.
     LONG Query(const std::string& valueName, BYTE* data, DWORD* cbData);
 
-private:
+    // What a value name asks for, by the grammar above; a remote machine's source reads the
+    // same names.
     struct Request {
         bool process = false;
         bool thread = false;
         bool oneProcess = false;  // threads of threadsOf only
         DWORD threadsOf = 0;
     };
+    // False when the name is not a list of indexes.
+    static bool ParseRequest(std::string_view valueName, Request& request);
+
+private:
     struct TextRef {
         size_t offset;  // into names_
         size_t length;
@@ -82,7 +87,6 @@ private:
         unsigned scan;     // last scan that saw it
     };
 
-    static bool ParseRequest(std::string_view valueName, Request& request);
     bool Scan(const Request& request);
     bool OpenRoot();
     LONGLONG ReadUptime() const;
