@@ -1,174 +1,37 @@
-// The floor of a refresh: what reading /proc itself costs, with nothing of the program around it.
-// For every process it reads stat and statm with openat into a stack buffer and parses the
-// numbers a refresh needs; --threads also reads every task's stat; --keep-open keeps the
-// descriptors between rounds and reads them again at offset 0. Prints the median processor time
-// of one round.
+// The floor of a refresh (bench/FloorReader.h), on its own: prints the median processor time of
+// one round.
 //
 //   floor [--threads] [--keep-open] [--rounds K]
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
-namespace {
-
-struct Options {
-    bool threads = false;
-    bool keepOpen = false;
-    int rounds = 20;
-};
-
-double CpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Decimal entries of a directory, through getdents64 into a stack buffer.
-template <class F>
-void ForEachNumber(int dirFd, F&& f)
-{
-    alignas(8) char buffer[32768];
-    lseek(dirFd, 0, SEEK_SET);
-    for (;;) {
-        const long n = syscall(SYS_getdents64, dirFd, buffer, sizeof buffer);
-        if (n <= 0)
-            return;
-        for (long at = 0; at < n;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
-                f(entry->d_name);
-        }
-    }
-}
-
-// Fields 14 and 15 (utime, stime) after the last ')'.
-unsigned long long ParseStatTime(const char* text)
-{
-    const char* p = std::strrchr(text, ')');
-    if (!p)
-        return 0;
-    for (int field = 2; field < 13 && *p; ++p)
-        field += *p == ' ' ? 1 : 0;
-    char* end = nullptr;
-    const unsigned long long utime = std::strtoull(p, &end, 10);
-    return utime + std::strtoull(end, nullptr, 10);
-}
-
-unsigned long long ParseResident(const char* text)
-{
-    char* end = nullptr;
-    std::strtoull(text, &end, 10);
-    return std::strtoull(end, nullptr, 10);
-}
-
-class Reader {
-public:
-    explicit Reader(const Options& o) : o_(o), proc_(open("/proc", O_RDONLY | O_DIRECTORY)) {}
-
-    unsigned long long Round(size_t& tasks)
-    {
-        unsigned long long sum = 0;
-        tasks = 0;
-        ForEachNumber(proc_, [&](const char* pidText) {
-            const unsigned pid = static_cast<unsigned>(std::atoi(pidText));
-            char path[64];
-            char text[1024];
-            std::snprintf(path, sizeof path, "%u/stat", pid);
-            sum += ParseStatTime(Read(Key(pid, 0, 0), path, text, sizeof text));
-            std::snprintf(path, sizeof path, "%u/statm", pid);
-            sum += ParseResident(Read(Key(pid, 0, 1), path, text, sizeof text));
-            ++tasks;
-            if (o_.threads)
-                sum += Threads(pid, tasks);
-        });
-        return sum;
-    }
-
-private:
-    static unsigned long long Key(unsigned pid, unsigned tid, unsigned kind)
-    {
-        return (static_cast<unsigned long long>(pid) << 32) | (static_cast<unsigned long long>(tid) << 2) | kind;
-    }
-
-    unsigned long long Threads(unsigned pid, size_t& tasks)
-    {
-        char path[64];
-        std::snprintf(path, sizeof path, "%u/task", pid);
-        const int task = openat(proc_, path, O_RDONLY | O_DIRECTORY);
-        if (task < 0)
-            return 0;
-        unsigned long long sum = 0;
-        ForEachNumber(task, [&](const char* tidText) {
-            const unsigned tid = static_cast<unsigned>(std::atoi(tidText));
-            char statPath[64];
-            char text[1024];
-            std::snprintf(statPath, sizeof statPath, "%u/task/%u/stat", pid, tid);
-            sum += ParseStatTime(Read(Key(pid, tid, 2), statPath, text, sizeof text));
-            ++tasks;
-        });
-        close(task);
-        return sum;
-    }
-
-    // The contents of a file under /proc into text; kept descriptors are read again at offset 0.
-    const char* Read(unsigned long long key, const char* path, char* text, size_t size)
-    {
-        int fd = -1;
-        if (o_.keepOpen) {
-            auto it = open_.find(key);
-            if (it == open_.end())
-                it = open_.emplace(key, openat(proc_, path, O_RDONLY)).first;
-            fd = it->second;
-        } else {
-            fd = openat(proc_, path, O_RDONLY);
-        }
-        const ssize_t n = fd < 0 ? -1 : pread(fd, text, size - 1, 0);
-        if (!o_.keepOpen && fd >= 0)
-            close(fd);
-        text[n > 0 ? n : 0] = '\0';
-        return text;
-    }
-
-    Options o_;
-    int proc_;
-    std::unordered_map<unsigned long long, int> open_;
-};
-
-}  // namespace
+#include "FloorReader.h"
 
 int main(int argc, char** argv)
 {
-    Options o;
+    using namespace floor_bench;
+    FloorOptions o;
+    int rounds = 20;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--threads"))
             o.threads = true;
         else if (!std::strcmp(argv[i], "--keep-open"))
             o.keepOpen = true;
         else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
-            o.rounds = std::atoi(argv[++i]);
+            rounds = std::max(1, std::atoi(argv[++i]));
     }
-    Reader reader(o);
+    FloorReader reader(o);
     std::vector<double> costs;
     size_t tasks = 0;
     unsigned long long sink = 0;
-    for (int round = 0; round < o.rounds; ++round) {
-        const double start = CpuMs();
+    for (int round = 0; round < rounds; ++round) {
+        const double start = ThreadCpuMs();
         sink += reader.Round(tasks);
-        costs.push_back(CpuMs() - start);
+        costs.push_back(ThreadCpuMs() - start);
     }
-    std::sort(costs.begin(), costs.end());
     std::printf("floor%s%s tasks=%zu median_cpu_ms=%.2f min_cpu_ms=%.2f (checksum %llu)\n",
-                o.threads ? " threads" : "", o.keepOpen ? " keep-open" : "", tasks, costs[costs.size() / 2],
-                costs.front(), sink % 1000);
+                o.threads ? " threads" : "", o.keepOpen ? " keep-open" : "", tasks, Median(costs),
+                *std::min_element(costs.begin(), costs.end()), sink % 1000);
     return 0;
 }

@@ -1,64 +1,29 @@
-// One refresh of the process list: over hand-built snapshots of 1,000 and 10,000 processes
-// (the rows already made, every reading changed, so every row is matched, updated and re-sorted),
-// and over this machine's live processes.
+// The model's refreshes: the process list over hand-built snapshots of 1,000 and 10,000 processes
+// (the rows already made, every reading changed, so every row is matched, updated and re-sorted:
+// the model alone); the process list of this machine through every layer (snapshot, working
+// sets, match, update, sort); the thread list of this program's own process; and a first refresh
+// of this machine that makes every row with its path, window and icon. Run it under an X server
+// (xvfb-run) for the window search to take part.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
-#include <QGuiApplication>
-
-#include "model/ProcessList.h"
-#include "support/FakeListView.h"
-#include "support/ModelMachine.h"
-#include "support/TempSettings.h"
+#include "ModelBench.h"
 
 namespace {
 
-QGuiApplication& App()
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "process_list_refresh";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-// The idle process and `count` others with names of a few shared executables, at a given
-// moment: processor times grow by a different share per process.
-std::vector<BYTE> Snapshot(int count, ULONGLONG tick)
-{
-    std::vector<fake_perf::Process> processes;
-    processes.reserve(static_cast<size_t>(count) + 2);
-    processes.push_back({"Idle", 0, tick * 5'000'000});
-    for (int i = 0; i < count; ++i) {
-        const auto id = kFakeId + static_cast<DWORD>(i);
-        processes.push_back({"worker" + std::to_string(i % 50), id, tick * static_cast<ULONGLONG>(i % 97) * 1000,
-                             static_cast<ULONGLONG>(i)});
-    }
-    processes.push_back({"_Total", 0, 0});
-    return fake_perf::BuildBlock(processes, nullptr);
-}
+using namespace model_bench;
 
 void HandBuiltRefresh(benchmark::State& state)
 {
     App();
     const int count = static_cast<int>(state.range(0));
-    const std::vector<BYTE> blocks[2] = {Snapshot(count, 1), Snapshot(count, 2)};
-    ModelMachine machine(8);
-    FakeListView view;
-    CProcessList list(&view);
-    machine.registry.ServeBlock(blocks[0]);
-    list.Refresh(FALSE);  // makes the rows
-    int next = 1;
+    HandBuiltLists lists(count);
     for (auto _ : state) {
         state.PauseTiming();
-        machine.registry.ServeBlock(blocks[next]);
-        next ^= 1;
+        lists.NextSnapshot();
         state.ResumeTiming();
-        list.Refresh(FALSE);
+        lists.List().Refresh(FALSE);
     }
-    if (list.GetCount() != count + 1)
+    if (lists.List().GetCount() != count + 1)
         state.SkipWithError("rows were lost");
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -67,18 +32,50 @@ BENCHMARK(HandBuiltRefresh)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 void LiveRefresh(benchmark::State& state)
 {
     App();
-    TempSettings settings;
-    ProcessOps ops;
-    SetProcessOps(&ops);
-    FakeListView view;
-    CProcessList list(&view);
+    LiveMachine machine;
+    CProcessList list(&machine.view);
     list.Refresh(FALSE);
     for (auto _ : state)
         list.Refresh(TRUE);
     state.counters["rows"] = list.GetCount();
-    SetProcessOps(nullptr);
 }
 BENCHMARK(LiveRefresh)->Unit(benchmark::kMillisecond);
+
+void ThreadListRefresh(benchmark::State& state)
+{
+    App();
+    LiveMachine machine;
+    CProcessList processes(&machine.view);
+    processes.Refresh(FALSE);
+    const std::unique_ptr<CThreadList> threads = OwnThreadList(&machine.view, processes);
+    threads->Refresh(FALSE);
+    for (auto _ : state)
+        threads->Refresh(TRUE);
+    if (threads->GetCount() == 0)
+        state.SkipWithError("no threads of this process");
+    state.counters["rows"] = threads->GetCount();
+}
+BENCHMARK(ThreadListRefresh)->Unit(benchmark::kMillisecond);
+
+// A new list each time: every process of the machine gets its row, path, window and icon.
+void FirstRefresh(benchmark::State& state)
+{
+    App();
+    LiveMachine machine;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<CProcessList>(&machine.view);
+        state.ResumeTiming();
+        list->Refresh(FALSE);
+        state.PauseTiming();
+        rows = list->GetCount();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(FirstRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,16 @@
-// Writes the seed corpus: blocks and name tables as the live source would make them, and a
-// settings file with every section. Run once from the fuzz build; its output is committed.
+// Writes the seed corpus: blocks and name tables as the live source would make them, a settings
+// file with every section, /proc texts as the kernel writes them, icons in the transfer form and
+// as a window property, and a desktop entry. Run once from the fuzz build; its output is committed.
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QImage>
+
+#include "model/ProcessOps.h"
 #include "support/FakePerfRegistry.h"
 
 using namespace fake_perf;
@@ -30,11 +37,97 @@ std::string Field(const std::string& text)
     return out + "\\;";
 }
 
+std::string BytesOfArray(VARIANT& array)
+{
+    std::string bytes;
+    if (array.vt == (VT_ARRAY | VT_UI1))
+        bytes.assign(static_cast<const char*>(array.parray->pvData), array.parray->rgsabound[0].cElements);
+    VariantClear(&array);
+    return bytes;
+}
+
+// Every other pixel opaque, so the mask has both values in it.
+QImage Picture(int side)
+{
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int i = 0; i < side * side; i += 2)
+        picture.setPixel(i % side, i / side, qRgba(16 * (i % side), 16 * (i / side), 100, 255));
+    return picture;
+}
+
+// The mask and colour arrays of an icon, in the order fuzz_task_icon takes them: the mask as one
+// string, the colour as the rest, the monochrome choice as the last byte.
+std::string IconSeed(HICON icon)
+{
+    VARIANT mask;
+    VARIANT colour;
+    if (!ProcessOps::IconToArrays(icon, &mask, &colour))
+        return {};
+    const bool monochrome = colour.vt == VT_EMPTY;
+    return Field(BytesOfArray(mask)) + BytesOfArray(colour) + std::string(1, monochrome ? 1 : 0);
+}
+
+std::string BitmapSeed(const QImage& image)
+{
+    HBITMAP bitmap = CreateBitmapFromImage(image);
+    VARIANT array;
+    VariantInit(&array);
+    ProcessOps::BitmapToArray(bitmap, &array);
+    DeleteObject(bitmap);
+    return Field(BytesOfArray(array)) + std::string(1, 1);
+}
+
+void WriteTaskIconSeeds(const std::string& dir)
+{
+    Write(dir + "/task_icon/colour16", IconSeed(CreateIconFromImage(Picture(16))));
+    QImage indexed = Picture(8).convertToFormat(QImage::Format_Indexed8);
+    Write(dir + "/task_icon/indexed8", BitmapSeed(indexed));
+    Write(dir + "/task_icon/mono", BitmapSeed(Picture(8).convertToFormat(QImage::Format_Mono)));
+}
+
+std::string Values(const std::vector<std::uint32_t>& values)
+{
+    std::string bytes(values.size() * 4, '\0');
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+void WriteProcSeeds(const std::string& dir)
+{
+    const std::string maps =
+        "55d0c0a00000-55d0c0a02000 r--p 00000000 08:01 1311 /usr/bin/vt helper (a)\n"
+        "55d0c0a02000-55d0c0a05000 r-xp 00002000 08:01 1311 /usr/bin/vt helper (a)\n"
+        "55d0c1000000-55d0c1021000 rw-p 00000000 00:00 0    [heap]\n"
+        "7f1e2a000000-7f1e2a028000 r--p 00000000 08:01 2048 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+        "7f1e2a028000-7f1e2a1bd000 r-xp 00028000 08:01 2048 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+        "7f1e2a300000-7f1e2a301000 rw-s 00000000 00:05 9    /dev/zero (deleted)\n"
+        "7ffd3c1e0000-7ffd3c201000 rw-p 00000000 00:00 0    [stack]\n"
+        "ffffffffff600000-ffffffffff601000 --xp 00000000 00:00 0 [vsyscall]\n";
+    const std::string meminfo =
+        "MemTotal:       16318412 kB\nMemFree:         1204312 kB\nMemAvailable:    9876543 kB\n"
+        "Buffers:          345678 kB\nSwapTotal:       2097148 kB\nSwapFree:        2000000 kB\n";
+    const std::string reserved("\0\0\0\x10\0\0\0\0", 8);
+    Write(dir + "/proc_ops/process", Field("4711 1234 567 89 0 1024 0\n") + Field(meminfo) +
+                                         Field("/usr/bin/vt helper (a)") + maps + "\x01" + reserved);
+
+    const std::vector<std::uint32_t> twoSizes = {2, 2, 0xFF0000FF, 0x80FFFFFF, 0, 0xFFFFFFFF, 1, 1, 0xFF00FF00};
+    Write(dir + "/window_icons/two", Values(twoSizes));
+    Write(dir + "/window_icons/lying", Values({16, 16, 1, 2, 3}));
+
+    Write(dir + "/desktop_entry/app",
+          "[Desktop Entry]\nType=Application\nName=Helper\nExec=\"/opt/my app/run\" --flag %U\n"
+          "TryExec=vt_helper_child\nIcon=utilities-system-monitor\n[Desktop Action New]\nExec=other\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    QGuiApplication app(argc, argv);
     const std::string dir = argc > 1 ? argv[1] : "fuzz/corpus";
+    WriteProcSeeds(dir);
+    WriteTaskIconSeeds(dir);
     const std::vector<Process> processes = {
         {"Idle", 0, 1000}, {"init", 1, (1ull << 32) + 5, 77}, {"a (b) c", 42, 9, 99}, {"_Total", 0, 2000}};
     const std::vector<Thread> threads = {{0, 0, 500}, {1, 1, 7, 1}, {2, 42, 3, 42}, {1, 2, 1, 1}, {3, 0, 0}};

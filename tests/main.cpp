@@ -1,13 +1,16 @@
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
-// The test binary runs at build time too, to list its tests, where there may be no display.
+#include "app/VantrelApp.h"
+
+// The tests run under the program's own application object, which starts nothing until a test
+// asks it to. The test binary runs at build time too, to list its tests, where there may be no
+// display.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    CVantrelApp app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,16 +1,8 @@
-// Until the main window exists, the program prints one snapshot of the live process list.
-#include <cstdio>
+// Vantrel: a desktop process monitor.
+#include "app/VantrelApp.h"
 
-#include "perf/PerfData.h"
-
-int main()
+int main(int argc, char** argv)
 {
-    CPerfData data;
-    data.ConnectLocal();
-    std::printf("Machine: %s  Processors: %d\n\n", data.GetMachineName().c_str(), data.GetProcessorCount());
-    std::printf("%-32s %8s %14s\n", "Name", "PID", "CPU time (s)");
-    PerfInstance record;
-    for (BOOL ok = data.GetFirstProcess(record); ok; ok = data.GetNextProcess(record))
-        std::printf("%-32s %8u %14.2f\n", record.name.c_str(), record.id, record.processorTime / 1e7);
-    return 0;
+    CVantrelApp app(argc, argv);
+    return AfxWinMain(app);
 }

@@ -38,7 +38,8 @@ public:
     virtual void PostCommand(UINT id) = 0;
 
     // The router of the window's commands, whose route the frame sets to the view, the frame and
-    // the application, in that order. The view builds its popup menus on it.
+    // the application, in that order. The view builds its popup menus on it, and updates every
+    // command's state after each refresh and each switch of lists, so the toolbar follows.
     virtual CCommandRouter& GetCommandRouter() = 0;
     // The rectangle of the toolbar button of this command in screen coordinates; empty when the
     // toolbar has no such button or is hidden.

@@ -1,7 +1,8 @@
 #pragma once
-// The bars' colour ramps, kept as pictures: a bar of the same size, colours and ramp as one
-// drawn before is copied instead of being drawn band by band. Every pixel is the one
-// DrawGradient draws, and the context is left as DrawGradient leaves it.
+// The bars' colour ramps, kept as one-row pictures: a bar of the same size, colours and ramp as
+// one drawn before is copied instead of being drawn band by band (up to a hundred brushes and
+// rectangles). Every pixel is the one DrawGradient draws, and the context is left as DrawGradient
+// leaves it.
 //
 // The cache holds the pictures of one paint and the one before it, so bars that keep their size
 // from paint to paint are drawn once; a bar that went away is forgotten a paint later.
@@ -27,7 +28,6 @@ public:
 private:
     struct Key {
         int width;
-        int height;
         int steps;
         COLORREF from;
         COLORREF to;
@@ -39,8 +39,8 @@ private:
     };
     using Pictures = std::unordered_map<Key, QImage, KeyHash>;
 
-    const QImage& Picture(const Key& key, int steps, COLORREF from, COLORREF to, BOOL full, RECT rcFull);
+    QImage& Strip(const Key& key, int steps, COLORREF from, COLORREF to, BOOL full, RECT rcFull);
 
-    Pictures m_current;   // used in this paint
-    Pictures m_previous;  // used in the paint before, not yet in this one
+    Pictures m_current;   // rows used in this paint, each key.width x 1
+    Pictures m_previous;  // rows used in the paint before and not yet in this one
 };

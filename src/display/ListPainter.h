@@ -88,7 +88,7 @@ private:
     void DrawMarkers(CDC* dc, CListEntry& entry);
     void DrawBar(CDC* dc, const RECT& bar, int filledRight, DWORD percent, COLORREF textColour,
                  COLORREF lo, COLORREF hi);
-    void DrawHighWater(CDC* dc, const RECT& bar, DWORD mark);
+    static void DrawHighWater(CDC* dc, const RECT& bar, DWORD mark);
 
     CPaintedView* m_view;          // not owned; outlives the painter
     COLORREF m_backColour = 0;     // fills the whole client area
@@ -103,6 +103,5 @@ private:
     CImageList m_stateMarks;       // bitmap 134: alarm fired, hung, alarm set, stale
     CImageList m_rowIcon;          // one 16 x 16 image: the icon of the row being drawn
     CGradientCache m_gradients;    // the bars' bands, drawn once per bar size and colours
-    POINT m_overlayOrigin{};       // screen position of the client's top left during an animation
     bool m_animating = false;      // an outline animation is drawing into m_memoryDC
 };

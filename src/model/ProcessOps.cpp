@@ -168,8 +168,12 @@ void ProcessOps::GetModules(DWORD processId, VARIANT* modules, SHORT* success) c
     *success = 1;
 }
 
+// A refresh asks for every process's working set right after the scan that read them all.
 ULONGLONG ProcessOps::GetWorkingSet(DWORD processId) const
 {
+    ULONGLONG scanned = 0;
+    if (GetScannedWorkingSet(processId, &scanned))
+        return scanned;
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     const OpenedProcess process(ReadAccess, processId);

@@ -3,7 +3,8 @@
 //
 // Every operation but the window lookup opens the process afresh and closes it before it
 // returns; nothing is kept between calls, so a result depends on the arguments and the system
-// alone. Failures come back through the results (false, -1, 0, empty text, flag 0, no window);
+// alone. The one shortcut: a working set that the performance scan of the last moment read
+// (platform/Psapi.h, GetScannedWorkingSet) is that scan's figure, without opening the process. Failures come back through the results (false, -1, 0, empty text, flag 0, no window);
 // nothing is shown, thrown or logged.
 //
 // The application makes the one instance at start (SetProcessOps) and deletes it at exit; all

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QStandardPaths>
 
+#include "platform/DesktopEntry.h"
+
 namespace {
 
 constexpr qint64 MaxDesktopEntryBytes = 256 * 1024;
@@ -35,27 +37,6 @@ QStringList DataDirectories()
     return dirs;
 }
 
-// The program an Exec or TryExec value starts: its first word, quotes and escapes undone.
-QString ProgramOf(const QString& value)
-{
-    const QString text = value.trimmed();
-    QString program;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == '\\' && quoted && i + 1 < text.size()) {
-            program += text[++i];
-        } else if (c.isSpace() && !quoted) {
-            break;
-        } else {
-            program += c;
-        }
-    }
-    return program;
-}
-
 QString ResolvedProgram(const QString& program)
 {
     const QString found = program.contains('/') ? program : QStandardPaths::findExecutable(program);
@@ -63,40 +44,12 @@ QString ResolvedProgram(const QString& program)
     return canonical.isEmpty() ? found : canonical;
 }
 
-struct DesktopEntry {
-    QStringList programs;  // Exec and TryExec programs, as written
-    QString icon;          // the Icon= value, non-empty
-};
-
-// The [Desktop Entry] group of one file; nullopt when it names no icon or no program.
 std::optional<DesktopEntry> ReadDesktopEntry(const QString& path)
 {
     QFile file(path);
     if (file.size() > MaxDesktopEntryBytes || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    DesktopEntry entry;
-    bool inGroup = false;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inGroup)
-            continue;
-        const qsizetype equals = line.indexOf('=');
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == "Icon")
-            entry.icon = value;
-        else if ((key == "Exec" || key == "TryExec") && !ProgramOf(value).isEmpty())
-            entry.programs << ProgramOf(value);
-    }
-    if (entry.icon.isEmpty() || entry.programs.isEmpty())
-        return std::nullopt;
-    return entry;
+    return ParseDesktopEntry(file.readAll());
 }
 
 // Icon names by the programs that desktop entries start; the first entry met wins.

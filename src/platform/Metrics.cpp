@@ -15,6 +15,14 @@ int ScaledToScreen(int pixelsAt96Dpi)
     return static_cast<int>(std::lround(pixelsAt96Dpi * screen->logicalDotsPerInch() / 96.0));
 }
 
+int PrimaryScreenSide(bool width)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 0;
+    return width ? screen->geometry().width() : screen->geometry().height();
+}
+
 }  // namespace
 
 int GetSystemMetrics(int index)
@@ -26,6 +34,9 @@ int GetSystemMetrics(int index)
     case SM_CXHTHUMB:
     case SM_CYVTHUMB:
         return ScaledToScreen(16);
+    case SM_CXSCREEN:
+    case SM_CYSCREEN:
+        return PrimaryScreenSide(index == SM_CXSCREEN);
     default:
         return 0;
     }

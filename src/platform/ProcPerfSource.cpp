@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,9 +68,9 @@ std::string_view NextField(std::string_view& text)
 
 // Reads the start of a file into buffer (at most size bytes). Returns the bytes read, or -1 when
 // the file cannot be opened or read, which for /proc means the task has gone.
-ssize_t ReadFileAt(int dirFd, const char* path, char* buffer, size_t size)
+ssize_t ReadFileAt(CProcDescriptors& opener, int dirFd, const char* path, char* buffer, size_t size)
 {
-    const int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    const int fd = opener.Open(dirFd, path);
     if (fd < 0)
         return -1;
     size_t used = 0;
@@ -121,46 +123,32 @@ template <typename OnId> void ForEachIdEntry(int dirFd, OnId onId)
     }
 }
 
-struct TaskStat {
-    std::string_view comm;
-    ULONGLONG utime = 0;
-    ULONGLONG stime = 0;
-    ULONGLONG start = 0;
-};
-
-// A stat line is "pid (comm) state ppid ...": comm may hold blanks and parentheses, so it ends at
-// the last ')'. utime, stime and starttime are fields 14, 15 and 22.
-bool ParseStat(std::string_view text, TaskStat& stat)
+bool ReadThreadStat(CProcDescriptors& opener, int dirFd, DWORD id, char (&buffer)[1024], std::string_view& text)
 {
-    const size_t open = text.find('(');
-    const size_t close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-        return false;
-    stat.comm = text.substr(open + 1, close - open - 1);
-    std::string_view rest = text.substr(close + 1);
-    bool complete = false;
-    for (int field = 3; field <= 22 && !rest.empty(); ++field) {
-        const std::string_view value = NextField(rest);
-        if (field == 14)
-            complete = ParseDecimal(value, stat.utime);
-        else if (field == 15)
-            complete = complete && ParseDecimal(value, stat.stime);
-        else if (field == 22)
-            return complete && ParseDecimal(value, stat.start);
-    }
-    return false;
+    const ssize_t n = ReadFileAt(opener, dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
+    text = std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    return n > 0;
 }
 
-bool ReadTaskStat(int dirFd, DWORD id, char (&buffer)[1024], TaskStat& stat)
+LONGLONG MonotonicMs()
 {
-    const ssize_t n = ReadFileAt(dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
-    return n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<LONGLONG>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 }  // namespace
 
+CProcPerfSource& LiveProcPerfSource()
+{
+    static CProcPerfSource source;
+    return source;
+}
+
 CProcPerfSource::CProcPerfSource(std::string procRoot)
-    : root_(std::move(procRoot)), ticksPerSecond_(std::max(1L, sysconf(_SC_CLK_TCK)))
+    : root_(std::move(procRoot)),
+      ticksPerSecond_(std::max(1L, sysconf(_SC_CLK_TCK))),
+      pageSize_(static_cast<ULONGLONG>(std::max(1L, sysconf(_SC_PAGESIZE))))
 {
 }
 
@@ -175,6 +163,10 @@ void CProcPerfSource::SetProcRoot(std::string procRoot)
     if (rootFd_ >= 0)
         close(rootFd_);
     rootFd_ = -1;
+    procfs_ = false;
+    descriptors_.SetKeeping(false);
+    memory_.clear();
+    memoryScanMs_ = 0;
     root_ = std::move(procRoot);
     keepBlock_ = false;
     completedNames_.clear();
@@ -182,8 +174,12 @@ void CProcPerfSource::SetProcRoot(std::string procRoot)
 
 bool CProcPerfSource::OpenRoot()
 {
-    if (rootFd_ < 0)
-        rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ >= 0)
+        return true;
+    rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct statfs fs {};
+    procfs_ = rootFd_ >= 0 && fstatfs(rootFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    descriptors_.SetKeeping(procfs_);
     return rootFd_ >= 0;
 }
 
@@ -215,6 +211,35 @@ bool CProcPerfSource::ParseRequest(std::string_view valueName, Request& request)
     return any;
 }
 
+// A stat line is "pid (comm) state ppid ...": comm may hold blanks and parentheses, so it ends at
+// the last ')'. utime, stime, starttime and startcode are fields 14, 15, 22 and 26; the kernel
+// shows startcode as 1 to a reader that may not look into the task's memory, 0 for a task
+// without memory (kernel threads, zombies).
+bool CProcPerfSource::ParseStat(std::string_view text, TaskStat& stat)
+{
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return false;
+    stat.comm = text.substr(open + 1, close - open - 1);
+    std::string_view rest = text.substr(close + 1);
+    bool times = false;
+    bool started = false;
+    stat.startCode = 0;
+    for (int field = 3; field <= 26 && !rest.empty(); ++field) {
+        const std::string_view value = NextField(rest);
+        if (field == 14)
+            times = ParseDecimal(value, stat.utime);
+        else if (field == 15)
+            times = times && ParseDecimal(value, stat.stime);
+        else if (field == 22)
+            started = ParseDecimal(value, stat.start);
+        else if (field == 26 && !ParseDecimal(value, stat.startCode))
+            stat.startCode = 0;
+    }
+    return times && started;
+}
+
 LONG CProcPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
 {
     const bool retry = keepBlock_ && valueName == keptName_;
@@ -244,18 +269,36 @@ bool CProcPerfSource::Scan(const Request& request)
     ReadProcessorIdle();
     if (request.process || request.thread) {
         ListProcesses();
+        const bool memory = procfs_ && request.process && !request.thread;
+        if (memory)
+            memory_.clear();
+        descriptors_.BeginScan();
         for (const DWORD pid : pids_)
-            ReadProcess(pid, request);
+            ReadProcess(pid, request, memory);
+        descriptors_.EndScan();
+        memoryScanMs_ = memory ? MonotonicMs() : memoryScanMs_;
         ForgetEndedProcesses();
     }
     WriteBlock(request, perfTime);
     return true;
 }
 
-LONGLONG CProcPerfSource::ReadUptime() const
+bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
+{
+    if (memoryScanMs_ == 0 || MonotonicMs() - memoryScanMs_ > kScannedMemoryFreshMs)
+        return false;
+    const auto found = std::lower_bound(memory_.begin(), memory_.end(), pid,
+                                        [](const ScannedMemory& m, DWORD id) { return m.pid < id; });
+    if (found == memory_.end() || found->pid != pid)
+        return false;
+    bytes = found->bytes;
+    return true;
+}
+
+LONGLONG CProcPerfSource::ReadUptime()
 {
     char buffer[128];
-    const ssize_t n = ReadFileAt(rootFd_, "uptime", buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(descriptors_, rootFd_, "uptime", buffer, sizeof buffer);
     if (n <= 0)
         return 0;
     std::string_view text(buffer, static_cast<size_t>(n));
@@ -279,7 +322,7 @@ void CProcPerfSource::ReadProcessorIdle()
         statBuffer_.resize(16384);
     for (;;) {
         processors_.clear();
-        const ssize_t n = ReadFileAt(rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
+        const ssize_t n = ReadFileAt(descriptors_, rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
         const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
         if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
             wholeFile)
@@ -318,12 +361,35 @@ void CProcPerfSource::ListProcesses()
     std::sort(pids_.begin(), pids_.end());
 }
 
-bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request)
+bool CProcPerfSource::ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& stat)
+{
+    const ssize_t n = descriptors_.Read(rootFd_, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
+    return n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat);
+}
+
+// statm's second field is the resident set in pages. A process whose memory this user may not
+// read keeps the working set 0 that asking the process itself would give.
+void CProcPerfSource::ReadWorkingSet(DWORD pid, const TaskStat& stat)
+{
+    char buffer[128];
+    const ssize_t n = descriptors_.Read(rootFd_, pid, CProcDescriptors::kStatm, buffer, sizeof buffer);
+    std::string_view fields(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+    NextField(fields);
+    std::string_view resident = NextField(fields);
+    resident = resident.substr(0, resident.find('\n'));
+    ULONGLONG pages = 0;
+    if (n > 0 && ParseDecimal(resident, pages))
+        memory_.push_back({pid, stat.startCode > 1 ? pages * pageSize_ : 0});
+}
+
+bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory)
 {
     char buffer[1024];
     TaskStat stat;
-    if (!ReadTaskStat(rootFd_, pid, buffer, stat))
+    if (!ReadTaskStat(pid, buffer, stat))
         return false;
+    if (memory)
+        ReadWorkingSet(pid, stat);
     const size_t namesBefore = names_.size();
     processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                           TicksToUnits(stat.start, ticksPerSecond_),
@@ -339,14 +405,15 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request)
 
 bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position)
 {
-    const int taskFd = openat(rootFd_, IdPath(pid, "task").text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int taskFd = descriptors_.Open(rootFd_, IdPath(pid, "task").text, O_DIRECTORY);
     if (taskFd < 0)
         return false;
     const size_t first = threads_.size();
     ForEachIdEntry(taskFd, [&](DWORD tid) {
         char buffer[1024];
+        std::string_view text;
         TaskStat stat;
-        if (ReadTaskStat(taskFd, tid, buffer, stat))
+        if (ReadThreadStat(descriptors_, taskFd, tid, buffer, text) && ParseStat(text, stat))
             threads_.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                                 Keep(stat.comm)});
     });
@@ -370,10 +437,10 @@ std::string_view CProcPerfSource::ProcessName(DWORD pid, std::string_view comm, 
 }
 
 // The first argument's base name, when it is the longer form of the cut name; else the cut name.
-std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm) const
+std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm)
 {
     char buffer[4096];
-    const ssize_t n = ReadFileAt(rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(descriptors_, rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
     if (n <= 0)
         return std::string(comm);
     const std::string_view all(buffer, static_cast<size_t>(n));

@@ -20,10 +20,15 @@
 // the snapshot's time since boot, PerfFreq 10,000,000). Thread: "% Processor Time" (8),
 // "ID Thread" (4), "ID Process" (4).
 //
-// Every file is read with openat relative to the root's descriptor into a stack buffer; a task
-// that disappears while it is being read is left out. A process name that the kernel cut to 15
-// characters is completed from its first argument's base name, read once per process lifetime.
-// One /proc scan per refresh: see Query.
+// Every file is read relative to the root's descriptor into a stack buffer; a task that
+// disappears while it is being read is left out. On procfs each process's stat (and statm) stays
+// open between scans and is read again at offset 0 (platform/ProcDescriptors.h). A process name
+// that the kernel cut to 15 characters is completed from its first argument's base name, read
+// once per process lifetime. One /proc scan per refresh: see Query.
+//
+// A scan of the Process object alone on procfs (the process list's refresh) also reads every
+// process's statm: ScannedWorkingSet then answers working-set queries from it for a short while,
+// so a refresh does not open every process again to ask for its memory.
 
 #include <string>
 #include <string_view>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "platform/PerfBlockWriter.h"
+#include "platform/ProcDescriptors.h"
 
 class CProcPerfSource {
 public:
@@ -46,6 +52,16 @@ public:
     // ERROR_MORE_DATA keeps its block: the next query with the same value name is served that
     // block without a new scan; any other query scans afresh.
     LONG Query(const std::string& valueName, BYTE* data, DWORD* cbData);
+
+    // How long after its scan a working set read by the scan still answers a query.
+    static constexpr LONGLONG kScannedMemoryFreshMs = 200;
+    // The working set (statm's resident pages in bytes) the last scan read for the process, with
+    // the rule of PROCESS_VM_READ applied: 0 for a process this user may not read, a kernel
+    // thread or a zombie (their stat shows no code addresses). False when that scan is older than
+    // kScannedMemoryFreshMs, was not of a live procfs tree, or did not see the process.
+    bool ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const;
+    // Descriptors kept open between scans (none for a tree that is not procfs).
+    size_t KeptDescriptors() const { return descriptors_.Kept(); }
 
     // What a value name asks for, by the grammar above; a remote machine's source reads the
     // same names.
@@ -76,6 +92,18 @@ private:
         ULONGLONG time;
         TextRef name;
     };
+    // The fields of a task's stat line that a scan uses.
+    struct TaskStat {
+        std::string_view comm;
+        ULONGLONG utime = 0;
+        ULONGLONG stime = 0;
+        ULONGLONG start = 0;
+        ULONGLONG startCode = 0;  // 1 when this user may not read the task's memory, 0 without any
+    };
+    struct ScannedMemory {
+        DWORD pid;
+        ULONGLONG bytes;
+    };
     struct ProcessorIdle {
         DWORD number;
         ULONGLONG time;
@@ -87,16 +115,19 @@ private:
         unsigned scan;     // last scan that saw it
     };
 
+    static bool ParseStat(std::string_view text, TaskStat& stat);
     bool Scan(const Request& request);
     bool OpenRoot();
-    LONGLONG ReadUptime() const;
+    LONGLONG ReadUptime();
     void ReadProcessorIdle();
     bool ParseProcessorLines(std::string_view text, bool wholeFile);
     void ListProcesses();
-    bool ReadProcess(DWORD pid, const Request& request);
+    bool ReadProcess(DWORD pid, const Request& request, bool memory);
+    bool ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& stat);
+    void ReadWorkingSet(DWORD pid, const TaskStat& stat);
     bool ReadThreads(DWORD pid, DWORD position);
     std::string_view ProcessName(DWORD pid, std::string_view comm, ULONGLONG start);
-    std::string CompleteFromCommandLine(DWORD pid, std::string_view comm) const;
+    std::string CompleteFromCommandLine(DWORD pid, std::string_view comm);
     void ForgetEndedProcesses();
     TextRef Keep(std::string_view text);
     std::string_view Text(TextRef ref) const { return std::string_view(names_).substr(ref.offset, ref.length); }
@@ -106,7 +137,12 @@ private:
 
     std::string root_;                 // the tree read, "/proc" when live
     int rootFd_ = -1;                  // open descriptor of root_, or -1
+    bool procfs_ = false;              // root_ is a procfs mount: its files are live tasks
+    CProcDescriptors descriptors_;     // kept stat and statm descriptors, procfs only
+    std::vector<ScannedMemory> memory_;  // working sets of the last scan that read statm, by pid
+    LONGLONG memoryScanMs_ = 0;        // CLOCK_MONOTONIC end of that scan; 0: none
     ULONGLONG ticksPerSecond_;         // the kernel's clock tick rate for stat times
+    ULONGLONG pageSize_;               // bytes per page of statm
     CPerfBlockWriter writer_;          // the last block built
     bool keepBlock_ = false;           // writer_ holds a block to serve to a retry of keptName_
     std::string keptName_;
@@ -119,3 +155,6 @@ private:
     std::string names_;                // the scan's instance names, back to back
     std::unordered_map<DWORD, CompletedName> completedNames_;  // by pid, processes with cut names
 };
+
+// The source behind HKEY_PERFORMANCE_DATA (platform/Registry.h), made at its first use.
+CProcPerfSource& LiveProcPerfSource();

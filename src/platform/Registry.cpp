@@ -69,12 +69,6 @@ PerfValueSource& TestPerformanceSource()
     return source;
 }
 
-CProcPerfSource& LiveProcSource()
-{
-    static CProcPerfSource source;
-    return source;
-}
-
 bool IsSameOrAncestor(std::string_view ancestor, std::string_view path)
 {
     return ancestor.empty() || path == ancestor ||
@@ -141,7 +135,7 @@ LONG QueryPerformanceValue(const RegKeyNode& key, const std::string& valueName, 
             *type = REG_MULTI_SZ;
         return ReturnValueBytes(PerfNameTable(), data, cbData);
     }
-    return key.remote ? key.remote->Query(valueName, data, cbData) : LiveProcSource().Query(valueName, data, cbData);
+    return key.remote ? key.remote->Query(valueName, data, cbData) : LiveProcPerfSource().Query(valueName, data, cbData);
 }
 
 // One source per machine, shared by every key open on it.
@@ -224,7 +218,7 @@ void SetPerformanceSourceForTesting(PerfValueSource source) { TestPerformanceSou
 void ResetPerformanceSourceForTesting()
 {
     TestPerformanceSource() = nullptr;
-    LiveProcSource().SetProcRoot("/proc");
+    LiveProcPerfSource().SetProcRoot("/proc");
 }
 
 void OverrideMachineValueForTesting(const std::string& subKey, const std::string& valueName,
@@ -235,4 +229,4 @@ void OverrideMachineValueForTesting(const std::string& subKey, const std::string
 
 void ResetMachineValuesForTesting() { Overrides().clear(); }
 
-void SetProcRootForTesting(const std::string& root) { LiveProcSource().SetProcRoot(root); }
+void SetProcRootForTesting(const std::string& root) { LiveProcPerfSource().SetProcRoot(root); }

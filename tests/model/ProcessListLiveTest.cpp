@@ -8,6 +8,9 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
 #include "support/FakeListView.h"
@@ -46,14 +49,20 @@ protected:
 
 TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
 {
+    // A copy of the helper at a path of this test's own: other tests running at the same time
+    // start the helper too, and a new process of the same path would rightly take over the
+    // stale row this test watches.
+    QTemporaryDir own;
+    const std::string path = own.path().toStdString() + "/vt_helper_perf_child";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(HelperPath("perf_child")), QString::fromStdString(path)));
     CProcessList list(&view);
-    SpawnedChild child({HelperPath("perf_child"), "spin"});
+    SpawnedChild child({path, "spin"});
     ASSERT_EQ(child.ReadLine(), "ready");
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->GetLabel(), "vt_helper_perf_child");
-    EXPECT_EQ(row->GetPath(), HelperPath("perf_child"));
+    EXPECT_EQ(row->GetPath(), path);
     EXPECT_GT(row->GetWorkingSet(), 0u);
     ASSERT_NE(RowOf(list, 0), nullptr);
     EXPECT_EQ(RowOf(list, 0)->GetLabel(), "%Free resources");

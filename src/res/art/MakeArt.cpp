@@ -4,6 +4,8 @@
 //
 // Usage: vantrel_make_art OUTPUT_DIRECTORY
 
+#include "ArtTool.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -279,39 +281,26 @@ QImage DrawSplash()
     return ToPalette(image, kSixteenColours, false);
 }
 
-bool Save(const QImage& image, const QDir& dir, const QString& name)
+bool DrawAll(const QDir& dir)
 {
-    const QString path = dir.filePath(name);
-    if (image.save(path, "PNG"))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
+    bool ok = true;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        ok &= SaveArt(DrawAppIcon(size), dir, QString("app-%1.png").arg(size));
+    for (int k = 0; k < 12; ++k)
+        ok &= SaveArt(DrawGauge(k), dir, QString("load-%1.png").arg(k));
+    for (int size : {16, 32}) {
+        ok &= SaveArt(DrawProcessIcon(size), dir, QString("process-%1.png").arg(size));
+        ok &= SaveArt(DrawComputerIcon(size), dir, QString("computer-%1.png").arg(size));
+        ok &= SaveArt(DrawThreadIcon(size), dir, QString("thread-%1.png").arg(size));
+    }
+    ok &= SaveArt(DrawModuleChip(), dir, "module-chip.png");
+    ok &= SaveArt(DrawSplash(), dir, "splash.png");
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(dir.path()))
-        return 1;
-    bool ok = true;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        ok &= Save(DrawAppIcon(size), dir, QString("app-%1.png").arg(size));
-    for (int k = 0; k < 12; ++k)
-        ok &= Save(DrawGauge(k), dir, QString("load-%1.png").arg(k));
-    for (int size : {16, 32}) {
-        ok &= Save(DrawProcessIcon(size), dir, QString("process-%1.png").arg(size));
-        ok &= Save(DrawComputerIcon(size), dir, QString("computer-%1.png").arg(size));
-        ok &= Save(DrawThreadIcon(size), dir, QString("thread-%1.png").arg(size));
-    }
-    ok &= Save(DrawModuleChip(), dir, "module-chip.png");
-    ok &= Save(DrawSplash(), dir, "splash.png");
-    return ok ? 0 : 1;
+    return RunArtTool(argc, argv, DrawAll);
 }

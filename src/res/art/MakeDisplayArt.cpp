@@ -4,6 +4,8 @@
 //
 // Usage: vantrel_make_display_art OUTPUT_DIRECTORY
 
+#include "ArtTool.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -264,29 +266,9 @@ QImage Render(const Drawing& drawing, int size)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-bool Save(const QImage& image, const QDir& dir, const QString& name)
+bool DrawAll(const QDir& dir)
 {
-    const QString path = dir.filePath(name);
-    if (image.save(path))
-        return true;
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return false;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
-        return 2;
-    }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!QDir().mkpath(dir.path()))
-        return 1;
-    bool ok = Save(StateMarkers(), dir, QStringLiteral("statemarks.png"));
+    bool ok = SaveArt(StateMarkers(), dir, QStringLiteral("statemarks.png"));
     const std::map<QString, Drawing> buttons = {
         {QStringLiteral("speed"), DrawSpeed},          {QStringLiteral("refresh"), DrawRefresh},
         {QStringLiteral("processes"), DrawShowProcesses}, {QStringLiteral("sort"), DrawSortBy},
@@ -296,6 +278,13 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, drawing] : buttons)
         for (int size : {16, 32})
-            ok = Save(Render(drawing, size), dir, QStringLiteral("%1-%2.png").arg(name).arg(size)) && ok;
-    return ok ? 0 : 1;
+            ok = SaveArt(Render(drawing, size), dir, QStringLiteral("%1-%2.png").arg(name).arg(size)) && ok;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunArtTool(argc, argv, DrawAll);
 }

@@ -1,0 +1,75 @@
+#include "app/DialogBar.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QRect>
+
+#include "app/AutoComplete.h"
+#include "app/DialogUnits.h"
+
+namespace {
+
+// Template 103 in dialog units: the page, and each control's position and size.
+constexpr QRect kPage(0, 0, 331, 15);
+constexpr QRect kMachineLabel(5, 5, 51, 8);
+constexpr QRect kMachineBox(57, 1, 113, 49);
+constexpr QRect kDurationLabel(176, 5, 30, 8);
+constexpr QRect kDurationField(213, 5, 86, 8);
+
+// Puts the control at its template place, moved right by what the controls before it needed
+// beyond their template widths; a label is never smaller than its text. Returns the overflow
+// up to and including this control.
+int Place(QWidget* control, QRect rect, int overflow, int height = 0)
+{
+    rect.translate(overflow, 0);
+    if (height > 0)
+        rect.setHeight(height);
+    if (qobject_cast<QLabel*>(control)) {
+        const int needed = control->sizeHint().width();
+        if (needed > rect.width()) {
+            overflow += needed - rect.width();
+            rect.setWidth(needed);
+        }
+        rect.setHeight(std::max(rect.height(), control->sizeHint().height()));
+    }
+    control->setGeometry(rect);
+    return overflow;
+}
+
+}  // namespace
+
+CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
+{
+    setMovable(false);
+    setFloatable(false);
+    setAllowedAreas(Qt::TopToolBarArea | Qt::LeftToolBarArea);
+
+    auto* page = new QWidget(this);
+    const DialogUnits units(page->font());
+
+    auto* machineLabel = new QLabel(QStringLiteral("Machine Name:"), page);
+    m_machine = new CAutoComplete(page);
+    auto* durationLabel = new QLabel(QStringLiteral("Duration:"), page);
+    m_duration = new QLabel(QStringLiteral("000:00:00"), page);
+    // The template's height for the box includes its drop-down list; the closed box is as high
+    // as it needs.
+    const int boxHeight = m_machine->sizeHint().height();
+    int overflow = 0;
+    overflow = Place(machineLabel, units.Map(kMachineLabel), overflow);
+    overflow = Place(m_machine, units.Map(kMachineBox), overflow, boxHeight);
+    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow);
+    overflow = Place(m_duration, units.Map(kDurationField), overflow);
+    page->setFixedSize(units.Map(kPage).width() + overflow,
+                       std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
+    addWidget(page);
+}
+
+QWidget* CDialogBar::GetDlgItem(int id) const
+{
+    switch (id) {
+    case IDC_MACHINE_NAME: return m_machine;
+    case IDC_DURATION: return m_duration;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The bar under the toolbar that holds dialog template 103: "Machine Name:" with the
+// machine-name box (control 1005) and "Duration:" with the running time (control 1013).
+// Positions and sizes are the template's dialog units, turned into pixels by the bar's font
+// (a horizontal unit is a quarter of the average character width, a vertical one an eighth of
+// the font's height). The bar stays at the top of the window, where it is docked.
+
+#include <QToolBar>
+
+class CAutoComplete;
+class QLabel;
+
+constexpr int IDC_MACHINE_NAME = 1005;
+constexpr int IDC_DURATION = 1013;
+
+class CDialogBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit CDialogBar(QWidget* parent = nullptr);
+
+    // Control 1005 or 1013 of the template; null for any other (the labels have no identifier).
+    QWidget* GetDlgItem(int id) const;
+    CAutoComplete* MachineBox() const { return m_machine; }
+    QLabel* DurationField() const { return m_duration; }
+
+private:
+    CAutoComplete* m_machine = nullptr;  // control 1005, owned by the bar's page
+    QLabel* m_duration = nullptr;        // control 1013, owned by the bar's page
+};

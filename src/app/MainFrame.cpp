@@ -1,0 +1,454 @@
+#include "app/MainFrame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/AutoComplete.h"
+#include "app/DialogBar.h"
+#include "app/DialogUnits.h"
+#include "app/QuillonDoc.h"
+#include "app/SplashWnd.h"
+#include "app/VantrelApp.h"
+#include "display/QuillonView.h"
+#include "display/ResourceMenus.h"
+#include "platform/Metrics.h"
+#include "platform/Monitors.h"
+#include "platform/System.h"
+#include "res/Accelerators.h"
+#include "res/Resource.h"
+
+namespace {
+
+constexpr char kOptions[] = "Options";
+constexpr char kHideWhenMinimized[] = "Hide When Minimized";
+constexpr char kWindow[] = "Window";
+constexpr char kMachNames[] = "Mach Names";
+constexpr char kAppTitle[] = "Vantrel";
+
+// Room for any host name: Linux names run to 64 characters.
+constexpr DWORD kComputerNameChars = 64 + 1;
+
+// The fixed text each summary pane starts with.
+constexpr const char* kMachinePrefix = "Machine:  ";
+constexpr const char* kProcessorPrefix = "Processors:  ";
+constexpr const char* kMemoryPrefix = "Memory(Kb): ";
+constexpr const char* kProcessesPrefix = "Processes:  ";
+
+enum Pane { kPanePrompt = 0, kPaneMachine, kPaneProcessors, kPaneLoad, kPaneMemory, kPaneProcesses };
+
+// Where the full-screen window goes: this far in from the screen's right and bottom edges.
+constexpr int kFullScreenBarInset = 50;
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string EntryKey(int number)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "Entry#%d", number);
+    return key;
+}
+
+// The offset from a screen's corner to its work area's corner.
+QPoint WorkAreaOffset(const MONITORINFO& info)
+{
+    return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+    : m_TrayIcon(this),
+      m_bHideWhenMinimized(AfxGetApp()->GetProfileInt(kOptions, kHideWhenMinimized, 0))
+{
+    for (int k = 0; k < LOAD_ICON_COUNT; ++k)
+        m_hLoadIcons[k] = LoadResourceIcon(IDI_LOAD_FIRST + k, 16);
+    m_hAppIcon = LoadResourceIcon(IDI_VANTREL, 32);
+    setAttribute(Qt::WA_DeleteOnClose);
+    MapFrameCommands();
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The view and its lists write their options before the frame writes its own.
+    delete m_pView;
+    m_pView = nullptr;
+    AfxGetApp()->WriteProfileInt(kOptions, kHideWhenMinimized, m_bHideWhenMinimized);
+    m_TrayIcon.RemoveFromTray();
+    for (HICON icon : m_hLoadIcons)
+        DestroyIcon(icon);
+    DestroyIcon(m_hAppIcon);
+}
+
+void CMainFrame::MapFrameCommands()
+{
+    MapCommand(ID_VIEW_FULLSCREEN, [this] { OnFullScreen(); });
+    MapUpdate(ID_VIEW_FULLSCREEN, [this](CCmdUI* ui) {
+        ui->Enable(TRUE);
+        ui->SetCheck(m_bFullScreen);
+    });
+    MapCommand(ID_VIEW_HIDE_WHEN_MINIMIZED, [this] { OnHideWhenMinimized(); });
+    MapUpdate(ID_VIEW_HIDE_WHEN_MINIMIZED, [this](CCmdUI* ui) { ui->SetCheck(m_bHideWhenMinimized); });
+    MapCommand(ID_VIEW_TOOLBAR, [this] { OnBarCheck(m_wndToolBar); });
+    MapUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) { ui->SetCheck(m_wndToolBar && !m_wndToolBar->isHidden()); });
+    MapCommand(ID_VIEW_STATUS_BAR, [this] { OnBarCheck(statusBar()); });
+    MapUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) { ui->SetCheck(!statusBar()->isHidden()); });
+}
+
+// Works out where the window opens and how it is shown, from "Window".
+BOOL CMainFrame::PreCreateWindow()
+{
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    CVantrelApp* app = AfxGetApp();
+    const int show = app->GetProfileInt(kWindow, "Show", SW_SHOWMAXIMIZED);
+    if (show == -1) {
+        m_nCmdShow = SW_SHOWMAXIMIZED;
+        return TRUE;
+    }
+    m_nCmdShow = show;
+    POINT corner{app->GetProfileInt(kWindow, "Left", 0), app->GetProfileInt(kWindow, "Top", 0)};
+    const int width = app->GetProfileInt(kWindow, "Right", GetSystemMetrics(SM_CXSCREEN)) - corner.x;
+    const int height = app->GetProfileInt(kWindow, "Bottom", GetSystemMetrics(SM_CYSCREEN)) - corner.y;
+
+    MONITORINFO info;
+    if (!GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
+        QMessageBox::warning(nullptr, QString::fromLatin1(kAppTitle), QStringLiteral("GetMonitorInfo failed"),
+                             QMessageBox::Ok);
+        return FALSE;
+    }
+    const QPoint offset = WorkAreaOffset(info);
+    corner.x += offset.x();
+    corner.y += offset.y();
+    if (!PtInRect(info.rcWork, corner))
+        corner = {info.rcWork.left, info.rcWork.top};
+    setGeometry(corner.x, corner.y, width, height);
+    return TRUE;
+}
+
+int CMainFrame::OnCreate(UINT resourceId, CQuillonDoc* document)
+{
+    setWindowIcon(LoadIconResource(static_cast<int>(resourceId)));
+    m_pView = new CQuillonView(this);
+    setCentralWidget(m_pView);
+    m_router.SetRoute({m_pView, document, this, AfxGetApp()});
+    if (document)
+        document->SetDialogParent(this);
+    if (!LoadMenuBar(menuBar(), resourceId, m_router) || !CreateBars(resourceId))
+        return -1;
+    InstallAccelerators();
+    InitMachineBox();
+    // A desktop without a notification area is common: the program runs without the icon.
+    m_TrayIcon.AddToTray(WM_TRAY_NOTIFY, kAppTitle, m_hAppIcon, IDC_TRAY_ICON);
+    CSplashWnd::ShowSplash(this);
+    return 0;
+}
+
+BOOL CMainFrame::CreateBars(UINT resourceId)
+{
+    m_wndToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolbar101"));
+    if (!LoadToolBar(m_wndToolBar, resourceId, m_router))
+        return FALSE;
+    m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    addToolBarBreak(Qt::TopToolBarArea);
+    m_wndDlgBar = new CDialogBar(this);
+    m_wndDlgBar->setObjectName(QStringLiteral("dialogbar103"));
+    addToolBar(Qt::TopToolBarArea, m_wndDlgBar);
+    m_machineBox = m_wndDlgBar->MachineBox();
+    CreateStatusBar();
+    return TRUE;
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    const DialogUnits units(bar->font());
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        auto* pane = new QLabel(bar);
+        pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+        if (kStatusPaneWidths[i] > 0)
+            pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(pane);
+        m_panes[i] = pane;
+    }
+}
+
+// The keys work wherever the keyboard is in the window, also while the menu bar is hidden.
+void CMainFrame::InstallAccelerators()
+{
+    for (const Accelerator& accelerator : kMainAccelerators) {
+        QAction* action = m_router.Action(accelerator.command);
+        action->setShortcut(QKeySequence(accelerator.key));
+        addAction(action);
+    }
+}
+
+void CMainFrame::InitMachineBox()
+{
+    char name[kComputerNameChars] = {};
+    DWORD size = kComputerNameChars;
+    const std::string computer = GetComputerNameA(name, &size) ? name : "";
+    LoadMachineNames();
+    m_machineBox->setCurrentIndex(-1);
+    m_machineBox->SetWindowText(computer);
+}
+
+void CMainFrame::LoadMachineNames()
+{
+    CVantrelApp* app = AfxGetApp();
+    const int count = app->GetProfileInt(kMachNames, "Entries", 0);
+    for (int i = 1; i <= count; ++i)
+        m_machineBox->InsertString(i - 1, app->GetProfileString(kMachNames, EntryKey(i), ""));
+}
+
+void CMainFrame::SaveMachineNames()
+{
+    CVantrelApp* app = AfxGetApp();
+    const int count = m_machineBox->count();
+    app->WriteProfileInt(kMachNames, "Entries", count);
+    for (int i = 0; i < count; ++i)
+        app->WriteProfileString(kMachNames, EntryKey(i + 1), m_machineBox->GetLBText(i));
+}
+
+void CMainFrame::InitialUpdateFrame()
+{
+    m_pView->OnInitialUpdate(this);
+    m_router.UpdateAll();
+    m_pView->setFocus();
+}
+
+void CMainFrame::ShowWindow(int showCmd)
+{
+    switch (showCmd) {
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: showMinimized(); break;
+    case SW_SHOWMAXIMIZED: showMaximized(); break;
+    // A stored SW_HIDE would leave a program with no window to come back to.
+    default: showNormal(); break;
+    }
+}
+
+WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
+{
+    WINDOWPLACEMENT placement;
+    if (windowState() & Qt::WindowMinimized)
+        placement.showCmd = SW_SHOWMINIMIZED;
+    else if (windowState() & Qt::WindowMaximized)
+        placement.showCmd = SW_SHOWMAXIMIZED;
+    const QRect normal = NormalGeometry();
+    POINT corner{normal.left(), normal.top()};
+    MONITORINFO info;
+    if (GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
+        const QPoint offset = WorkAreaOffset(info);
+        corner.x -= offset.x();
+        corner.y -= offset.y();
+    }
+    placement.rcNormalPosition = {corner.x, corner.y, corner.x + normal.width(), corner.y + normal.height()};
+    return placement;
+}
+
+QRect CMainFrame::NormalGeometry() const
+{
+    const QRect normal = normalGeometry();
+    return normal.isValid() ? normal : geometry();
+}
+
+// Closing in full-screen mode stores the placement full-screen mode will restore.
+void CMainFrame::SaveWindowPlacement()
+{
+    const WINDOWPLACEMENT placement = m_bFullScreen ? m_savedPlacement : GetWindowPlacement();
+    CVantrelApp* app = AfxGetApp();
+    app->WriteProfileInt(kWindow, "Show", placement.showCmd);
+    app->WriteProfileInt(kWindow, "Left", placement.rcNormalPosition.left);
+    app->WriteProfileInt(kWindow, "Right", placement.rcNormalPosition.right);
+    app->WriteProfileInt(kWindow, "Top", placement.rcNormalPosition.top);
+    app->WriteProfileInt(kWindow, "Bottom", placement.rcNormalPosition.bottom);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    SaveMachineNames();
+    SaveWindowPlacement();
+    event->accept();
+}
+
+void CMainFrame::SetPaneText(int pane, const std::string& text)
+{
+    m_panes[pane]->setText(FromUtf8(text));
+}
+
+std::string CMainFrame::GetPaneText(int pane) const
+{
+    return m_panes[pane]->text().toStdString();
+}
+
+void CMainFrame::SetLoad(int processorLoad, int memoryLoad)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "Load:%d%%  ", processorLoad);
+    SetPaneText(kPaneLoad, text);
+    m_TrayIcon.ChangeIcon(m_hLoadIcons[LoadIconIndex(processorLoad)]);
+    m_TrayIcon.ChangeTip(LoadTipText(processorLoad, memoryLoad).c_str());
+}
+
+void CMainFrame::SetDuration(const std::string& text)
+{
+    m_wndDlgBar->DurationField()->setText(FromUtf8(text));
+}
+
+void CMainFrame::SetMachineText(const std::string& text)
+{
+    SetPaneText(kPaneMachine, kMachinePrefix + text);
+}
+
+void CMainFrame::SetProcessorText(const std::string& text)
+{
+    SetPaneText(kPaneProcessors, kProcessorPrefix + text);
+}
+
+void CMainFrame::SetMemoryText(const std::string& text)
+{
+    SetPaneText(kPaneMemory, kMemoryPrefix + text);
+}
+
+void CMainFrame::SetProcessCountText(const std::string& text)
+{
+    SetPaneText(kPaneProcesses, kProcessesPrefix + text);
+}
+
+void CMainFrame::PostCommand(UINT id)
+{
+    m_router.Post(id);
+}
+
+RECT CMainFrame::GetToolBarButtonRect(UINT id) const
+{
+    if (!m_wndToolBar || !m_wndToolBar->isVisible())
+        return {};
+    for (QAction* action : m_wndToolBar->actions()) {
+        if (CCommandRouter::CommandOf(action) != id)
+            continue;
+        const QWidget* button = m_wndToolBar->widgetForAction(action);
+        if (!button || !button->isVisible())
+            return {};
+        const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+        return {topLeft.x(), topLeft.y(), topLeft.x() + button->width(), topLeft.y() + button->height()};
+    }
+    return {};
+}
+
+void CMainFrame::OnBarCheck(QWidget* bar)
+{
+    if (bar)
+        bar->setVisible(bar->isHidden());
+}
+
+void CMainFrame::OnHideWhenMinimized()
+{
+    m_bHideWhenMinimized = !m_bHideWhenMinimized;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+        return;
+    // Hidden without a notification icon, the window could not be brought back.
+    if (m_bHideWhenMinimized && m_TrayIcon.IsInTray())
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMinimized)
+                hide();
+        });
+}
+
+// Command prompts never reach the status bar: its panes hold the machine summary.
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip)
+        return true;
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnFullScreen()
+{
+    if (m_bFullScreen)
+        LeaveFullScreen();
+    else
+        EnterFullScreen();
+}
+
+void CMainFrame::SetBarsVisible(bool visible)
+{
+    statusBar()->setVisible(visible);
+    m_wndToolBar->setVisible(visible);
+    m_wndDlgBar->setVisible(visible);
+}
+
+// The view covers the whole screen: the bars are hidden and the menu bar with them, which the
+// screen-filling window would otherwise carry above the view.
+void CMainFrame::EnterFullScreen()
+{
+    SetBarsVisible(false);
+    m_savedPlacement = GetWindowPlacement();
+    m_savedNormalGeometry = NormalGeometry();
+    if (!CreateFullScreenBar())
+        return;
+    m_bFullScreen = TRUE;
+    menuBar()->hide();
+    showFullScreen();
+    m_pView->setFocus();
+}
+
+void CMainFrame::LeaveFullScreen()
+{
+    delete m_pFullScreenBar;
+    m_bFullScreen = FALSE;
+    menuBar()->show();
+    SetBarsVisible(true);
+    if (m_savedPlacement.showCmd == SW_SHOWMAXIMIZED) {
+        showMaximized();
+    } else {
+        showNormal();
+        setGeometry(m_savedNormalGeometry);
+    }
+}
+
+// A small tool window captioned "Full Screen" with the one button of toolbar 140, near the
+// bottom-right corner of the screen, above the full-screen window and without a close box.
+BOOL CMainFrame::CreateFullScreenBar()
+{
+    auto* window = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setWindowTitle(QStringLiteral("Full Screen"));
+    auto* bar = new QToolBar(window);
+    if (!LoadToolBar(bar, IDR_FULLSCREEN_BAR, m_router)) {
+        delete window;
+        return FALSE;
+    }
+    bar->setMovable(false);
+    bar->adjustSize();
+    window->setFixedSize(bar->sizeHint());
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
+    QPoint corner(screen.right() + 1 - kFullScreenBarInset, screen.bottom() + 1 - kFullScreenBarInset);
+    corner.setX(std::min(corner.x(), screen.right() + 1 - window->width()));
+    corner.setY(std::min(corner.y(), screen.bottom() + 1 - window->height()));
+    window->move(corner);
+    window->show();
+    m_pFullScreenBar = window;
+    return TRUE;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The program's one top-level window. Around the view, which fills it, it carries the menu,
+// toolbar 101, the dialog bar with the machine-name box and the running time, and a status bar
+// whose panes show the machine summary the view pushes on every refresh. It owns the
+// notification icon and its twelve load gauges, remembers its placement in "Window", can fill
+// the screen, can hide itself when minimised, keeps the machine names in "Mach Names", and shows
+// the splash at the end of its creation.
+//
+// Life, driven by the document template:
+//   CMainFrame()        reads "Hide When Minimized", loads the icons;
+//   PreCreateWindow()   reads the placement from "Window" and works out where to open and how
+//                       to show (GetShowCommand); FALSE when no screen can be asked (after the
+//                       "GetMonitorInfo failed" message);
+//   OnCreate(id, doc)   makes the view, the bars, the machine box and its names, the icon and
+//                       the splash; -1 when it cannot;
+//   InitialUpdateFrame  hands the view this frame: the view starts refreshing;
+//   ShowWindow(cmd)     shows it as the show command says;
+//   close               writes the machine names and the placement, then the window is deleted
+//                       (WA_DeleteOnClose): the view first, which writes its options, then
+//                       "Hide When Minimized"; the notification icon goes with it.
+//
+// Placement: the stored rectangle is the window's normal (restored) geometry without the window
+// manager's decorations, in work-area coordinates of the screen nearest its corner.
+//
+// Without a notification area the frame runs without the icon, and minimising never hides the
+// window, which would then have no way back.
+//
+// User-interface thread only.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+
+#include "dialogs/SystemTray.h"
+#include "display/FrameSink.h"
+#include "platform/CmdTarget.h"
+#include "platform/CommandRouter.h"
+#include "platform/GdiObjects.h"
+#include "platform/WinTypes.h"
+#include "res/Images.h"
+
+class CAutoComplete;
+class CDialogBar;
+class CQuillonDoc;
+class CQuillonView;
+class QLabel;
+class QToolBar;
+
+// Show commands of a window, as "Window"/"Show" stores them.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+
+// The callback message and identifier of the notification icon.
+constexpr UINT WM_TRAY_NOTIFY = WM_USER + 10;
+constexpr UINT IDC_TRAY_ICON = 107;
+
+// Widths in pixels of the status bar's six panes at the templates' font, widened in proportion
+// for a larger font (DialogUnits::ScaleWidth); pane 0, where prompts would go, stays empty.
+inline constexpr std::array<int, 6> kStatusPaneWidths = {0, 160, 100, 80, 200, 100};
+
+// A window's show command and normal rectangle, as "Window" stores them.
+struct WINDOWPLACEMENT {
+    int showCmd = SW_SHOWNORMAL;
+    RECT rcNormalPosition;
+};
+
+class CMainFrame : public QMainWindow, public CCmdTarget, public IFrameSink {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow();
+    int OnCreate(UINT resourceId, CQuillonDoc* document);
+    void InitialUpdateFrame();
+    // Shows the window as a show command says: minimised (2, 6, 7), maximised (3), else normal.
+    void ShowWindow(int showCmd);
+    // The show command PreCreateWindow worked out: "Window"/"Show", maximised (3) by default.
+    int GetShowCommand() const { return m_nCmdShow; }
+
+    // IFrameSink: the machine summary.
+    void SetLoad(int processorLoad, int memoryLoad) override;
+    void SetDuration(const std::string& text) override;
+    void SetMachineText(const std::string& text) override;
+    void SetProcessorText(const std::string& text) override;
+    void SetMemoryText(const std::string& text) override;
+    void SetProcessCountText(const std::string& text) override;
+    BOOL IsFullScreen() const override { return m_bFullScreen; }
+    void PostCommand(UINT id) override;
+    CCommandRouter& GetCommandRouter() override { return m_router; }
+    RECT GetToolBarButtonRect(UINT id) const override;
+
+    // The normal (restored) geometry and show command, as closing would store them.
+    WINDOWPLACEMENT GetWindowPlacement() const;
+    void OnFullScreen();
+    void OnHideWhenMinimized();
+    BOOL GetHideWhenMinimized() const { return m_bHideWhenMinimized; }
+
+    CQuillonView* GetView() const { return m_pView; }
+    QToolBar* GetToolBar() const { return m_wndToolBar; }
+    CDialogBar* GetDialogBar() const { return m_wndDlgBar; }
+    CAutoComplete* GetMachineBox() const { return m_machineBox; }
+    std::string GetPaneText(int pane) const;
+    // The floating one-button window of full-screen mode; null outside it.
+    QWidget* GetFullScreenBar() const { return m_pFullScreenBar; }
+    const CSystemTray& GetTrayIcon() const { return m_TrayIcon; }
+    HICON GetLoadIcon(int index) const { return m_hLoadIcons[index]; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void MapFrameCommands();
+    BOOL CreateBars(UINT resourceId);
+    void CreateStatusBar();
+    void InstallAccelerators();
+    void InitMachineBox();
+    void LoadMachineNames();
+    void SaveMachineNames();
+    void SaveWindowPlacement();
+    // The restored geometry: the present one while neither maximised nor full screen.
+    QRect NormalGeometry() const;
+    void SetPaneText(int pane, const std::string& text);
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    BOOL CreateFullScreenBar();
+    void SetBarsVisible(bool visible);
+    void OnBarCheck(QWidget* bar);
+
+    CSystemTray m_TrayIcon;                                // the one notification icon
+    std::array<HICON, LOAD_ICON_COUNT> m_hLoadIcons{};     // gauges 110 to 121; owned
+    HICON m_hAppIcon = nullptr;                            // the icon's first picture; owned
+    BOOL m_bHideWhenMinimized;                             // "Options"/"Hide When Minimized"
+    CCommandRouter m_router;                               // one action per command of this window
+    CQuillonView* m_pView = nullptr;                       // the central widget; deleted first
+    QToolBar* m_wndToolBar = nullptr;                      // toolbar 101; child
+    CDialogBar* m_wndDlgBar = nullptr;                     // template 103; child
+    CAutoComplete* m_machineBox = nullptr;                 // control 1005 of the dialog bar
+    std::array<QLabel*, kStatusPaneWidths.size()> m_panes{};  // the status bar's panes; children
+    BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
+    WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
+    QRect m_savedNormalGeometry;                           // its normal geometry on the screen
+    QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
+    int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
+};

@@ -1,0 +1,390 @@
+#include "display/ListPainter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <QPainter>
+
+#include "app/Settings.h"
+#include "display/AnimateRect.h"
+#include "display/PaintedView.h"
+#include "model/BaseList.h"
+#include "model/ListEntry.h"
+#include "res/Resource.h"
+
+namespace {
+
+constexpr int kFirstGridX = CListPainter::kBarLeft - 2;  // the 0 % line
+constexpr int kIconX = 4;
+constexpr int kIconSize = 16;
+constexpr int kMarkerHeight = 10;
+constexpr COLORREF kMarkMaskColour = RGB(255, 0, 255);
+constexpr COLORREF kCpuHistoryColour = RGB(0, 255, 0);
+constexpr COLORREF kMemoryHistoryColour = RGB(255, 0, 0);
+constexpr int kGradientSteps = 100;
+
+// The state-marker images.
+constexpr int kMarkAlarmFired = 0;
+constexpr int kMarkHung = 1;
+constexpr int kMarkAlarmSet = 2;
+constexpr int kMarkStale = 3;
+
+std::string Percent(int percent)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%%", percent);
+    return text;
+}
+
+// Bar texts: 1 % reads "1", as little room as the bar has.
+std::string BarText(DWORD percent)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, percent <= 1 ? "%d" : "%d%%", static_cast<int>(percent));
+    return text;
+}
+
+void DrawLine(CDC* dc, int x1, int y1, int x2, int y2)
+{
+    dc->MoveTo(x1, y1);
+    dc->LineTo(x2, y2);
+}
+
+}  // namespace
+
+CListPainter::CListPainter(CPaintedView* view) : m_view(view)
+{
+    m_memoryDC.CreateCompatibleDC(nullptr);
+    LoadColours();
+
+    LOGFONT lf;
+    static_cast<CFont*>(CGdiObject::FromStock(DEFAULT_GUI_FONT))->GetLogFont(&lf);
+    m_labelFont.CreateFontIndirect(&lf);
+    m_barFont.CreateFontIndirect(&lf);
+    lf.lfWeight = FW_BOLD;
+    m_boldFont.CreateFontIndirect(&lf);
+
+    m_stateMarks.Create(IDB_STATEMARKS, kMarkerHeight, 1, kMarkMaskColour);
+    m_rowIcon.Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+}
+
+CListPainter::~CListPainter()
+{
+    m_buffer.reset();
+    m_memoryDC.DeleteDC();
+}
+
+void CListPainter::LoadColours()
+{
+    using namespace colour_keys;
+    m_backColour = HexTextToValue(GetProfileString(kSection, kBack, kBackDefault));
+    m_gridColour = HexTextToValue(GetProfileString(kSection, kGrid, kGridDefault));
+}
+
+void CListPainter::Draw(CDC* dc, CBaseList* list)
+{
+    const RECT client = m_view->GetClientRect();
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    if (!m_animating) {
+        if (width != m_bufferWidth || height != m_bufferHeight)
+            ResizeBuffer(dc, width, height);
+        m_gradients.NextPaint();
+        DrawBackground(client, list);
+        if (list)
+            list->DrawEntries(&m_memoryDC, TRUE);
+    }
+    dc->BitBlt(0, 0, width, height, &m_memoryDC, 0, 0, SRCCOPY);
+}
+
+// The new bitmap goes in before the old one is deleted: a selected bitmap cannot be.
+void CListPainter::ResizeBuffer(CDC* dc, int width, int height)
+{
+    m_bufferWidth = width;
+    m_bufferHeight = height;
+    auto fresh = std::make_unique<CBitmap>();
+    if (fresh->CreateCompatibleBitmap(dc, width, height))
+        m_memoryDC.SelectObject(fresh.get());
+    else
+        fresh.reset();
+    m_buffer = std::move(fresh);
+}
+
+void CListPainter::DrawBackground(const RECT& client, CBaseList* list)
+{
+    m_memoryDC.FillSolidRect(0, 0, m_bufferWidth, m_bufferHeight, m_backColour);
+    CGdiObject* previousFont = m_memoryDC.SelectStockObject(DEFAULT_GUI_FONT);
+    if (list)
+        DrawHeader(*list);
+    DrawGrid(client);
+    m_memoryDC.SelectObject(previousFont);
+}
+
+void CListPainter::DrawHeader(CBaseList& list)
+{
+    m_memoryDC.SetTextColor(list.GetColour(kTextColour));
+    m_memoryDC.SetBkMode(TRANSPARENT);
+    m_memoryDC.DrawIcon(5, 5, list.GetIcon());
+    RECT title{37, 5, 337, 31};
+    m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE);
+}
+
+void CListPainter::DrawGrid(const RECT& client)
+{
+    const int barWidth = (client.right - kBarRightMargin) - (client.left + kBarLeft);
+    const int rows = m_view->GetVisibleRows();
+    const int bottom = kHeaderHeight + kRowHeight * rows;
+    const int closingX = client.right - kGridRightMargin;
+    m_memoryDC.SetTextColor(m_gridColour);
+    CPen pen(PS_SOLID, 1, m_gridColour);
+    CPen* previousPen = m_memoryDC.SelectObject(&pen);
+
+    for (int percent = 0; percent <= 100; percent += 5) {
+        const double x = percent * barWidth / 100.0;
+        const int lineX = static_cast<int>(std::trunc(x + kFirstGridX));
+        DrawLine(&m_memoryDC, lineX, kHeaderHeight, lineX, bottom);
+        if (percent % 10 == 0) {
+            const int centre = static_cast<int>(std::trunc(x + kBarLeft));
+            RECT label{centre - 12, 20, centre + 12, kHeaderHeight};
+            m_memoryDC.DrawText(Percent(percent), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
+    DrawLine(&m_memoryDC, closingX, kHeaderHeight, closingX, bottom);
+    for (int i = 0; i <= rows; ++i) {
+        const int y = kHeaderHeight + kRowHeight * i;
+        DrawLine(&m_memoryDC, kFirstGridX, y, closingX, y);
+    }
+    m_memoryDC.SelectObject(previousPen);
+    pen.DeleteObject();
+}
+
+BOOL CListPainter::CalcLayout(CListEntry& entry) const
+{
+    const int rows = m_view->GetVisibleRows();
+    const int top = m_view->GetTopRow();
+    const int index = entry.GetListPosition();
+    if (index < top || index >= top + rows)
+        return FALSE;
+
+    const int y = kHeaderHeight + kRowHeight * (index - top);
+    const RECT client = m_view->GetClientRect();
+    const int width = client.right - client.left;
+    const CBaseList& list = *entry.GetOwner();
+    entry.m_rcHistory = RECT{client.right - kBarRightMargin, y, client.right - kGridRightMargin, y + kRowHeight};
+    const RECT bars{kBarLeft, y, width - kBarRightMargin, y + kRowHeight};
+    entry.m_rcCpu = bars;
+    if (list.GetShowMemory())
+        entry.m_rcCpu.bottom = y + kRowHeight / 2;
+    entry.m_rcMem = bars;
+    if (list.GetShowTasks())
+        entry.m_rcMem.top = entry.m_rcCpu.bottom;
+    entry.m_rcName = RECT{20, y, 104, y + kRowHeight};
+    entry.m_rcMarker = RECT{94, y, kBarLeft, y + kRowHeight};
+    return TRUE;
+}
+
+RECT CListPainter::GetRect(CListEntry& entry, int part) const
+{
+    if (!CalcLayout(entry))
+        return RECT{};
+    const RECT& name = entry.m_rcName;
+    const RECT left{0, name.top, kBarLeft, name.bottom};
+    switch (part) {
+    case 0:
+        return name;
+    case 1:
+        return left;
+    case 2: {
+        RECT both;
+        UnionRect(&both, &name, &left);
+        return both;
+    }
+    default:
+        return RECT{};
+    }
+}
+
+void CListPainter::DrawEntry(CDC* dc, CListEntry& entry, BOOL full)
+{
+    if (!CalcLayout(entry))
+        return;
+    if (full) {
+        DrawBars(dc, entry);
+        DrawHistory(dc, entry);
+    }
+    DrawLabelAndIcon(dc, entry, *entry.GetOwner());
+    DrawMarkers(dc, entry);
+}
+
+void CListPainter::DrawLabelAndIcon(CDC* dc, CListEntry& entry, const CBaseList& list)
+{
+    const bool selected = entry.IsSelected();
+    CFont* previousFont = dc->SelectObject(selected ? &m_boldFont : &m_labelFont);
+    dc->SetTextColor(list.GetColour(kTextColour));
+    dc->SetBkMode(TRANSPARENT);
+    RECT name = entry.m_rcName;
+    dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc->SelectObject(previousFont);
+
+    // The row's image list holds just its icon, as image 0.
+    m_rowIcon.Remove(-1);
+    m_rowIcon.Add(entry.GetIcon());
+    m_rowIcon.DrawIndirect(dc, 0, POINT{kIconX, entry.m_rcName.top}, SIZE{kIconSize, kIconSize}, POINT{0, 0},
+                           selected ? ILD_SELECTED : ILD_NORMAL, SRCCOPY, CLR_DEFAULT, CLR_DEFAULT);
+}
+
+// The fired alarm's dot blinks at the paint rate: its phase changes only here.
+void CListPainter::DrawMarkers(CDC* dc, CListEntry& entry)
+{
+    const int x = entry.m_rcMarker.left;
+    const int y = entry.m_rcMarker.top;
+    if (entry.IsAlarmSet())
+        ImageList_Draw(&m_stateMarks, kMarkAlarmSet, dc, x, y, ILD_NORMAL);
+    if (entry.CheckAlarm()) {
+        entry.SetBlinkPhase(!entry.GetBlinkPhase());
+        if (entry.GetBlinkPhase())
+            ImageList_Draw(&m_stateMarks, kMarkAlarmFired, dc, x, y + kMarkerHeight, ILD_NORMAL);
+    }
+    if (entry.IsHung())
+        ImageList_Draw(&m_stateMarks, kMarkHung, dc, x, y, ILD_NORMAL);
+    if (entry.IsStale())
+        ImageList_Draw(&m_stateMarks, kMarkStale, dc, x - kMarkerHeight, y, ILD_NORMAL);
+}
+
+void CListPainter::DrawBars(CDC* dc, CListEntry& entry)
+{
+    const CBaseList& list = *entry.GetOwner();
+    const RECT& cpu = entry.m_rcCpu;
+    const RECT& memory = entry.m_rcMem;
+    const int cpuWidth = cpu.right - cpu.left;
+    const int memoryWidth = memory.right - memory.left;
+    if (entry.GetCpu() != 0 && list.GetShowTasks()) {
+        const bool hung = entry.IsHung();
+        const int filled = static_cast<int>(std::trunc(cpuWidth * static_cast<double>(entry.GetCpu()) / 100));
+        DrawBar(dc, cpu, cpu.left + filled, entry.GetCpu(), RGB(0, 0, 0),
+                list.GetColour(hung ? kHungLoColour : kActivityLoColour),
+                list.GetColour(hung ? kHungHiColour : kActivityHiColour));
+    }
+    if (entry.GetMemory() != 0 && list.GetShowMemory()) {
+        const int filled = MulDiv(memoryWidth, static_cast<int>(entry.GetMemory()), 100);
+        DrawBar(dc, memory, memory.left + filled, entry.GetMemory(), GetSysColor(COLOR_WINDOWTEXT),
+                list.GetColour(kMemoryLoColour), list.GetColour(kMemoryHiColour));
+    }
+    if (list.GetHiWatermark()) {
+        if (list.GetShowTasks())
+            DrawHighWater(dc, cpu, entry.GetCpuHighWater());
+        if (list.GetShowMemory())
+            DrawHighWater(dc, memory, entry.GetMemoryHighWater());
+    }
+}
+
+void CListPainter::DrawBar(CDC* dc, const RECT& bar, int filledRight, DWORD percent, COLORREF textColour,
+                           COLORREF lo, COLORREF hi)
+{
+    RECT filled = bar;
+    filled.right = filledRight;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(textColour);
+    InflateRect(&filled, 1, 0);
+    dc->Draw3dRect(&filled, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNSHADOW));
+    InflateRect(&filled, -1, 0);
+    m_gradients.Draw(dc, filled, kGradientSteps, lo, hi, m_view->GetFullGradient(), bar);
+    CFont* previousFont = dc->SelectObject(&m_barFont);
+    dc->DrawText(BarText(percent), &filled, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->SelectObject(previousFont);
+}
+
+// A 3-pixel upright just right of the mark's place on the bar, 4 pixels short of its ends.
+void CListPainter::DrawHighWater(CDC* dc, const RECT& bar, DWORD mark)
+{
+    if (mark == 0)
+        return;
+    const int x = bar.left + MulDiv(bar.right - bar.left, static_cast<int>(mark), 100);
+    RECT upright{bar.left, bar.top, x, bar.bottom};
+    InflateRect(&upright, 1, -4);
+    CPen pen(PS_SOLID, 3, GetSysColor(COLOR_3DLIGHT));
+    CPen* previousPen = dc->SelectObject(&pen);
+    DrawLine(dc, upright.right, upright.top, upright.right, upright.bottom);
+    dc->SelectObject(previousPen);
+    pen.DeleteObject();
+}
+
+void CListPainter::DrawHistory(CDC* dc, CListEntry& entry)
+{
+    CPen green(PS_SOLID, 1, kCpuHistoryColour);
+    CPen red(PS_SOLID, 1, kMemoryHistoryColour);
+    CPen* previousPen = dc->SelectObject(&green);
+    const int previousRop = dc->SetROP2(R2_MERGEPEN);
+    const RECT& area = entry.m_rcHistory;
+    // The newest quarter of the samples, spread over the graph's width.
+    auto plot = [&](const CListEntry::History& history) {
+        const int first = CListEntry::kHistoryLength - 125;
+        for (int k = 0; k < 125; ++k) {
+            const int sample = static_cast<int>(history[static_cast<size_t>(first + k)]);
+            const int y = area.bottom - (area.bottom - area.top) * sample / 100;
+            const int x = area.left + 4 * k * (area.right - area.left) / CListEntry::kHistoryLength;
+            if (k == 0)
+                dc->MoveTo(area.left, y);
+            else
+                dc->LineTo(x, y);
+        }
+    };
+    plot(entry.GetCpuHistory());
+    dc->SelectObject(&red);
+    plot(entry.GetMemoryHistory());
+    dc->SetROP2(previousRop);
+    dc->SelectObject(previousPen);
+    green.DeleteObject();
+    red.DeleteObject();
+}
+
+void CListPainter::DrawEntries(CDC* dc, CBaseList& list, BOOL full)
+{
+    for (CListEntry* entry : list.Entries())
+        entry->Draw(dc, full);
+}
+
+CListEntry* CListPainter::HitTest(CBaseList& list, POINT client, int part) const
+{
+    for (CListEntry* entry : list.Entries()) {
+        const RECT rc = entry->GetRect(part);
+        if (PtInRect(&rc, client))
+            return entry;
+    }
+    return nullptr;
+}
+
+CListEntry* CListPainter::HitTestBar(CBaseList& list, POINT client) const
+{
+    for (CListEntry* entry : list.Entries())
+        if (entry->CalcLayout() && PtInRect(&entry->m_rcMem, client))
+            return entry;
+    return nullptr;
+}
+
+void CListPainter::AnimateRect(RECT from, RECT to, int delayMs, BOOL grow)
+{
+    ::AnimateRect(*this, from, to, delayMs, grow);
+}
+
+// The animation draws over the last paint's picture, in screen coordinates.
+CDC* CListPainter::GetDC()
+{
+    if (!m_buffer)
+        return nullptr;
+    m_animating = true;
+    const POINT origin = m_view->ClientToScreen(POINT{0, 0});
+    QPainter* painter = m_memoryDC.GetPainter();
+    painter->save();
+    painter->translate(-origin.x, -origin.y);
+    return &m_memoryDC;
+}
+
+void CListPainter::Flush() { m_view->PaintNow(); }
+
+void CListPainter::ReleaseDC(CDC* dc)
+{
+    dc->GetPainter()->restore();
+    m_animating = false;
+}

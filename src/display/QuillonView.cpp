@@ -1,0 +1,611 @@
+#include "display/QuillonView.h"
+
+#include <algorithm>
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "app/Settings.h"
+#include "dialogs/AlarmDlg.h"
+#include "dialogs/ColorsDlg.h"
+#include "dialogs/PropertiesDlg.h"
+#include "display/FrameSink.h"
+#include "display/ResourceMenus.h"
+#include "model/MemoryStatus.h"
+#include "model/ProcessOps.h"
+#include "platform/Process.h"
+#include "res/Resource.h"
+
+namespace {
+
+constexpr const char* kOptions = "Options";
+constexpr const char* kAutoClearKey = "AutoClear";
+constexpr const char* kFullGradientKey = "100% Gradient";
+constexpr const char* kApplicationsOnlyKey = "Applications Only";
+
+// A tip waits this long before it shows and stays until the mouse leaves its area.
+constexpr int kTipInitialMs = 200;
+constexpr int kTipShowMs = 32767;
+
+// The tip's initial delay comes from the widget's style: the application's, with that one
+// timing changed.
+class TipTimingStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return kTipInitialMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+int TimerPeriodMs(int speed)
+{
+    switch (speed) {
+    case kSpeedHigh: return 500;
+    case kSpeedLow: return 5000;
+    default: return 1000;
+    }
+}
+
+// Share of the page file in use, in whole percent; the quotient in single precision.
+int PageFileLoad(const MEMORYSTATUS& memory)
+{
+    if (memory.dwTotalPageFile == 0)
+        return 0;
+    const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
+    const float share = static_cast<float>(used) / static_cast<float>(memory.dwTotalPageFile);
+    return static_cast<int>(100.0f * share);
+}
+
+QRect ToQRect(const RECT& rc) { return QRect(QPoint(rc.left, rc.top), QPoint(rc.right - 1, rc.bottom - 1)); }
+
+// At most kMaxTipLength characters, never half a character.
+QString CutTip(const std::string& text)
+{
+    QString tip = QString::fromStdString(text);
+    if (tip.size() <= CQuillonView::kMaxTipLength)
+        return tip;
+    qsizetype length = CQuillonView::kMaxTipLength;
+    if (tip.at(length - 1).isHighSurrogate())
+        --length;
+    return tip.left(length);
+}
+
+}  // namespace
+
+CQuillonView::CQuillonView(QWidget* parent)
+    : QWidget(parent),
+      m_currentList(&m_processList),
+      m_processList(this),
+      m_threadList(this),
+      m_autoClear(GetProfileInt(kOptions, kAutoClearKey, 0)),
+      m_fullGradient(GetProfileInt(kOptions, kFullGradientKey, 0)),
+      m_applicationsOnly(GetProfileInt(kOptions, kApplicationsOnlyKey, 0)),
+      m_painter(this),
+      m_scrollBar(new QScrollBar(Qt::Vertical, this)),
+      m_refreshTimer(new QTimer(this))
+{
+    // The painter covers every pixel, so nothing is erased before a paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    // Tips show whether or not the window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFocusPolicy(Qt::StrongFocus);
+    auto* tipStyle = new TipTimingStyle;
+    tipStyle->setParent(this);
+    setStyle(tipStyle);
+
+    m_scrollBar->hide();
+    m_scrollBar->setSingleStep(1);
+    m_scrollBar->installEventFilter(this);
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(); });
+    MapCommands();
+}
+
+CQuillonView::~CQuillonView()
+{
+    m_refreshTimer->stop();
+    WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
+    WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
+    WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
+    // The members go in reverse order: the painter, the thread list, then the process list,
+    // whose options are thus the ones stored. The lists still reach this view while they go.
+}
+
+void CQuillonView::OnInitialUpdate(IFrameSink* frame)
+{
+    m_frame = frame;
+    PlaceScrollBar();
+    SetUpdateSpeed(kSpeedNormal);
+}
+
+// ---- Rows and scrolling
+
+int CQuillonView::GetVisibleRows() const { return (height() - kHeaderHeight) / kRowHeight - 1; }
+
+int CQuillonView::GetTopRow() const { return m_scrollBar->value(); }
+
+void CQuillonView::SetTopRow(int row) { m_scrollBar->setValue(row); }
+
+void CQuillonView::UpdateScrollBar()
+{
+    // The list's scroll information: range 0 to count - 1, page = the visible rows; a page
+    // longer than the range is cut to it and a negative one reads as longer than any range.
+    const int count = m_currentList->GetCount();
+    const int rows = GetVisibleRows();
+    const int page = rows < 0 ? count : std::min(rows, count);
+    m_scrollBar->setPageStep(page);
+    m_scrollBar->setRange(0, std::max(0, count - std::max(page, 1)));
+    m_scrollBar->setVisible(count - 1 >= rows);
+}
+
+void CQuillonView::PlaceScrollBar()
+{
+    UpdateScrollBar();
+    const int rows = GetVisibleRows();
+    m_scrollBar->setGeometry(width() - kScrollBarWidth, kHeaderHeight, kScrollBarWidth,
+                             std::max(0, kRowHeight * rows + 2));
+}
+
+void CQuillonView::ScrollOneRow(int delta)
+{
+    if (delta > 0)
+        m_scrollBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (delta < 0)
+        m_scrollBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+// ---- The refresh cycle
+
+void CQuillonView::SetUpdateSpeed(int speed)
+{
+    m_updateSpeed = speed;
+    if (speed == kSpeedPaused) {
+        m_refreshTimer->stop();
+        return;
+    }
+    if (m_frame) {
+        m_frame->SetProcessorText(std::to_string(m_currentList->GetProcessorCount()));
+        m_frame->SetMachineText(m_currentList->GetMachineName());
+    }
+    m_refreshTimer->start(TimerPeriodMs(speed));
+    OnTimer();
+}
+
+void CQuillonView::OnTimer()
+{
+    CBaseList* list = m_currentList;
+    const MEMORYSTATUS memory = ReadMemoryStatus();
+    const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
+    m_duration += CTimeSpan(0, 0, 0, 1);
+    if (m_frame) {
+        m_frame->SetLoad(list->GetMachineLoad(), PageFileLoad(memory));
+        m_frame->SetProcessCountText(std::to_string(list->GetCount()));
+        m_frame->SetMemoryText(std::to_string(used / 1024) + " / " + std::to_string(memory.dwTotalPageFile / 1024));
+        m_frame->SetDuration(m_duration.Format("%H:%M:%S"));
+    }
+    list->Refresh(m_autoClear);
+    list->CheckResponding();
+    UpdateScrollBar();
+    update();
+    UpdateCommandStates();
+}
+
+void CQuillonView::SwitchList()
+{
+    if (m_currentList == &m_processList) {
+        if (m_contextEntry) {
+            m_currentList = &m_threadList;
+            m_threadList.SetOwner(m_contextEntry);
+            m_threadList.AnimateIn();
+        }
+    } else {
+        m_currentList = &m_processList;
+        m_processList.AnimateIn();
+    }
+    // The bar follows the list shown, so a paused view scrolls the rows it shows.
+    UpdateScrollBar();
+    RedrawWindow();
+    UpdateCommandStates();
+}
+
+void CQuillonView::UpdateCommandStates()
+{
+    if (CCommandRouter* router = Router())
+        router->UpdateAll();
+}
+
+// ---- What the lists ask of the view
+
+RECT CQuillonView::GetClientRect() const { return RECT{0, 0, width(), height()}; }
+
+POINT CQuillonView::ClientToScreen(POINT client) const
+{
+    const QPoint screen = mapToGlobal(QPoint(client.x, client.y));
+    return POINT{screen.x(), screen.y()};
+}
+
+POINT CQuillonView::ScreenToClient(POINT screen) const
+{
+    const QPoint client = mapFromGlobal(QPoint(screen.x, screen.y));
+    return POINT{client.x(), client.y()};
+}
+
+HWND CQuillonView::GetMainWindow() const
+{
+    // A window not made yet cannot have been found as any process's window.
+    return HWND(static_cast<std::uint32_t>(window()->internalWinId()));
+}
+
+void CQuillonView::Invalidate(BOOL erase)
+{
+    (void)erase;  // nothing is ever erased: the painter covers every pixel
+    update();
+}
+
+void CQuillonView::UpdateWindow() { repaint(); }
+
+void CQuillonView::RedrawWindow() { repaint(); }
+
+void CQuillonView::PaintNow() { repaint(); }
+
+void CQuillonView::EntryLeaving(CListEntry* entry)
+{
+    if (m_selectedEntry == entry)
+        m_selectedEntry = nullptr;
+    if (m_contextEntry == entry)
+        m_contextEntry = nullptr;
+    if (m_tooltipEntry == entry)
+        m_tooltipEntry = nullptr;
+}
+
+CListEntry* CQuillonView::HitTest(CBaseList& list, POINT client, int part)
+{
+    return m_painter.HitTest(list, client, part);
+}
+
+CListEntry* CQuillonView::HitTestBar(CBaseList& list, POINT client) { return m_painter.HitTestBar(list, client); }
+
+void CQuillonView::AnimateRect(RECT from, RECT to, int delayMs, BOOL grow)
+{
+    m_painter.AnimateRect(from, to, delayMs, grow);
+}
+
+void CQuillonView::ColoursStored()
+{
+    m_painter.LoadColours();
+    RedrawWindow();
+    m_currentList->LoadColours();
+}
+
+// ---- Painting and input
+
+void CQuillonView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    CDC dc(&painter);
+    m_painter.Draw(&dc, m_currentList);
+}
+
+void CQuillonView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_updateSpeed != kSpeedPaused)
+        SetUpdateSpeed(m_updateSpeed);
+    PlaceScrollBar();
+}
+
+void CQuillonView::wheelEvent(QWheelEvent* event)
+{
+    // One row per wheel message, whatever its size.
+    ScrollOneRow(event->angleDelta().y());
+    event->accept();
+}
+
+bool CQuillonView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The wheel scrolls one row over the bar too, not the bar's own three.
+    if (watched == m_scrollBar && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CQuillonView::mouseMoveEvent(QMouseEvent* event)
+{
+    const POINT point{event->position().toPoint().x(), event->position().toPoint().y()};
+    CListEntry* entry = m_currentList->HitTest(point, 2);
+    if (!entry)
+        entry = m_currentList->HitTestBar(point);
+    // Leaving an entry's hot area puts the tip away; the next entry's comes with its own text.
+    if (!entry || entry != m_tooltipEntry)
+        QToolTip::hideText();
+    if (entry)
+        m_tooltipEntry = entry;
+    QWidget::mouseMoveEvent(event);
+}
+
+void CQuillonView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        CListEntry* entry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
+        if (entry && entry != m_selectedEntry) {
+            if (m_selectedEntry)
+                m_selectedEntry->Deselect();
+            m_selectedEntry = entry;
+            entry->Select();
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = event->position().toPoint();
+        m_contextEntry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
+        // A thread row leads nowhere; empty space and process rows switch.
+        if (!m_contextEntry || m_currentList->IsProcessList())
+            SwitchList();
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CQuillonView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu's command arrives from the event loop, after the entry has been stored.
+    m_contextEntry = m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y());
+    event->accept();
+}
+
+void CQuillonView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_frame && m_frame->IsFullScreen())
+        m_frame->PostCommand(ID_VIEW_FULLSCREEN);
+    QWidget::keyPressEvent(event);
+}
+
+// ---- Tooltips
+
+bool CQuillonView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        ShowTooltip(static_cast<QHelpEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString CQuillonView::TooltipTextAt(QPoint client)
+{
+    const POINT point{client.x(), client.y()};
+    if ((m_tooltipEntry = m_currentList->HitTest(point, 2)))
+        return CutTip(m_tooltipEntry->GetNameTip());
+    if ((m_tooltipEntry = m_currentList->HitTestBar(point)))
+        return CutTip(m_tooltipEntry->GetMemoryTip());
+    return QString();
+}
+
+void CQuillonView::ShowTooltip(QHelpEvent* help)
+{
+    if (!rect().contains(help->pos()))
+        return;
+    const QString text = TooltipTextAt(help->pos());
+    if (text.isEmpty() || !m_tooltipEntry) {
+        QToolTip::hideText();
+        help->ignore();
+        return;
+    }
+    // The tip stays while the mouse is over the area it was asked for.
+    const POINT point{help->pos().x(), help->pos().y()};
+    const RECT area = m_currentList->HitTest(point, 2) ? GetRect(*m_tooltipEntry, 2) : m_tooltipEntry->m_rcMem;
+    QToolTip::showText(help->globalPos(), text, this, ToQRect(area), kTipShowMs);
+    help->accept();
+}
+
+// ---- Commands
+
+CCommandRouter* CQuillonView::Router() const { return m_frame ? &m_frame->GetCommandRouter() : nullptr; }
+
+void CQuillonView::MapCommands()
+{
+    MapViewCommands();
+    MapListCommands();
+    MapEntryCommands();
+    MapDropDowns();
+}
+
+void CQuillonView::MapViewCommands()
+{
+    MapCommandRange(ID_SPEED_HIGH, ID_SPEED_PAUSED,
+                    [this](UINT id) { SetUpdateSpeed(static_cast<int>(id - ID_SPEED_HIGH)); });
+    MapUpdateRange(ID_SPEED_HIGH, ID_SPEED_PAUSED, [this](CCmdUI* ui) {
+        ui->SetRadio(m_updateSpeed == static_cast<int>(ui->m_nID - ID_SPEED_HIGH));
+    });
+
+    // Flags of the view: inverted by their command, ticked while set.
+    const struct {
+        UINT id;
+        BOOL CQuillonView::*flag;
+        bool redraw;
+    } toggles[] = {
+        {ID_VIEW_FULL_GRADIENT, &CQuillonView::m_fullGradient, false},
+        {ID_STALE_AUTO_CLEAR, &CQuillonView::m_autoClear, false},
+        {ID_APPLICATIONS_ONLY, &CQuillonView::m_applicationsOnly, true},
+    };
+    for (const auto& toggle : toggles) {
+        MapCommand(toggle.id, [this, toggle] {
+            this->*toggle.flag = !(this->*toggle.flag);
+            if (toggle.redraw)
+                RedrawWindow();
+        });
+        MapUpdate(toggle.id, [this, toggle](CCmdUI* ui) { ui->SetCheck(this->*toggle.flag ? 1 : 0); });
+    }
+
+    MapCommand(ID_ALWAYS_ON_TOP, [this] { ToggleAlwaysOnTop(); });
+    MapUpdate(ID_ALWAYS_ON_TOP, [this](CCmdUI* ui) { ui->SetCheck(m_alwaysOnTop ? 1 : 0); });
+    MapCommand(ID_SHOW_PROCESSES, [this] { SwitchList(); });
+    MapUpdate(ID_SHOW_PROCESSES, [this](CCmdUI* ui) { ui->Enable(!m_currentList->IsProcessList()); });
+    MapCommand(ID_OPTIONS_COLORS, [this] { RunColourSettings(*this); });
+}
+
+void CQuillonView::MapListCommands()
+{
+    // The sort keys in the order of their values, 0 to 3.
+    static constexpr UINT kSortCommands[] = {ID_SORT_PROCESS_ID, ID_SORT_PROCESS_NAME, ID_SORT_CPU, ID_SORT_MEMORY};
+    for (int type = 0; type < 4; ++type) {
+        MapCommand(kSortCommands[type], [this, type] { m_currentList->SetSortType(type); });
+        MapUpdate(kSortCommands[type], [this, type](CCmdUI* ui) { ui->SetRadio(m_currentList->GetSortType() == type); });
+    }
+    MapCommandRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING,
+                    [this](UINT id) { m_currentList->SetSortDirection(static_cast<int>(id - ID_SORT_ASCENDING)); });
+    MapUpdateRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING, [this](CCmdUI* ui) {
+        ui->SetRadio(m_currentList->GetSortDirection() == static_cast<int>(ui->m_nID - ID_SORT_ASCENDING));
+    });
+
+    MapCommand(ID_VIEW_CPU_BARS, [this] { ToggleBars(true); });
+    MapUpdate(ID_VIEW_CPU_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowTasks() ? 1 : 0); });
+    MapCommand(ID_VIEW_MEMORY_BARS, [this] { ToggleBars(false); });
+    MapUpdate(ID_VIEW_MEMORY_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowMemory() ? 1 : 0); });
+    // Options of the list with a setter of their own (which redraws where it must), inverted by
+    // their command and ticked while on.
+    const struct {
+        UINT id;
+        BOOL (CBaseList::*get)() const;
+        void (CBaseList::*set)(BOOL);
+    } options[] = {
+        {ID_VIEW_HI_WATERMARKS, &CBaseList::GetHiWatermark, &CBaseList::SetHiWatermark},
+        {ID_OPTIONS_ACCUMULATIVE, &CBaseList::GetProgressive, &CBaseList::SetProgressive},
+        {ID_FILTER_UNRESPONSIVE, &CBaseList::GetShowUnresponsive, &CBaseList::SetShowUnresponsive},
+    };
+    // The list is taken into a local first: calling through a member pointer straight on a
+    // member of the view is miscompiled by g++ 12 with both sanitizers.
+    for (const auto& option : options) {
+        MapCommand(option.id, [this, option] {
+            CBaseList& list = *m_currentList;
+            (list.*option.set)(!(list.*option.get)());
+        });
+        MapUpdate(option.id, [this, option](CCmdUI* ui) {
+            const CBaseList& list = *m_currentList;
+            ui->SetCheck((list.*option.get)() ? 1 : 0);
+        });
+    }
+    MapCommand(ID_STALE_CLEAR, [this] { m_currentList->ClearStale(nullptr); });
+    // Every row goes; the next tick builds the list anew from a fresh snapshot.
+    MapCommand(ID_REFRESH_NOW, [this] { m_currentList->RemoveAllEntries(); });
+}
+
+void CQuillonView::MapEntryCommands()
+{
+    MapCommand(ID_SHOW_THREADS, [this] { SwitchList(); });
+    // The dialog watches the context entry itself: the row may leave while it is open.
+    MapCommand(ID_SET_ALARM, [this] {
+        if (m_contextEntry)
+            RunAlarmDialog(m_contextEntry, this);
+    });
+    MapCommand(ID_PROPERTIES, [this] {
+        if (m_contextEntry)
+            RunProperties(*m_contextEntry, this);
+    });
+    MapCommand(ID_CANCEL_ALARM, [this] {
+        if (m_contextEntry)
+            m_contextEntry->SetAlarm(FALSE);
+    });
+    MapCommand(ID_KILL, [this] {
+        if (!m_contextEntry)
+            return;
+        m_currentList->Kill(m_contextEntry);
+        RedrawWindow();
+    });
+    static constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS,
+                                                 REALTIME_PRIORITY_CLASS};
+    MapCommandRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME,
+                    [this](UINT id) { SetPriority(kPriorityClasses[id - ID_PRIORITY_IDLE]); });
+    MapUpdateRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME, [this](CCmdUI* ui) {
+        ui->SetRadio(m_rowMenuPriority == static_cast<int>(ui->m_nID - ID_PRIORITY_IDLE));
+    });
+}
+
+void CQuillonView::MapDropDowns()
+{
+    MapCommand(ID_SPEED_DROPDOWN, [this] { DropDown(ID_SPEED_DROPDOWN, IDR_SPEED_MENU); });
+    MapCommand(ID_SORT_DROPDOWN, [this] { DropDown(ID_SORT_DROPDOWN, IDR_SORT_MENU); });
+    MapCommand(ID_DIRECTION_DROPDOWN, [this] { DropDown(ID_DIRECTION_DROPDOWN, IDR_DIRECTION_MENU); });
+}
+
+void CQuillonView::ToggleBars(bool processorBars)
+{
+    CBaseList& list = *m_currentList;
+    const BOOL tasks = processorBars ? !list.GetShowTasks() : list.GetShowTasks();
+    const BOOL memory = processorBars ? list.GetShowMemory() : !list.GetShowMemory();
+    // One bar kind always shows.
+    if (!tasks && !memory)
+        return;
+    list.SetShowTasks(tasks);
+    list.SetShowMemory(memory);
+    RedrawWindow();
+}
+
+void CQuillonView::ToggleAlwaysOnTop()
+{
+    m_alwaysOnTop = !m_alwaysOnTop;
+    QWidget* top = window();
+    const Qt::WindowFlags flags = m_alwaysOnTop ? top->windowFlags() | Qt::WindowStaysOnTopHint
+                                                : top->windowFlags() & ~Qt::WindowStaysOnTopHint;
+    // A shown window changes its stacking in place; setWindowFlags would hide it.
+    if (QWindow* handle = top->windowHandle()) {
+        top->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+    } else {
+        top->setWindowFlags(flags);
+    }
+}
+
+void CQuillonView::SetPriority(DWORD priorityClass)
+{
+    if (m_contextEntry)
+        GetProcessOps()->SetPriority(m_contextEntry->GetId(), priorityClass);
+}
+
+std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)
+{
+    CCommandRouter* router = Router();
+    return router ? LoadPopupMenu(menuId, 0, *router, this) : nullptr;
+}
+
+void CQuillonView::TrackRowMenu(POINT screen, int priorityPosition)
+{
+    const std::unique_ptr<QMenu> menu = LoadMenu(IDR_PROCESS_MENU);
+    if (!menu)
+        return;
+    m_rowMenuPriority = priorityPosition;
+    menu->exec(QPoint(screen.x, screen.y));
+    m_rowMenuPriority = -1;
+}
+
+void CQuillonView::DropDown(UINT buttonId, UINT menuId)
+{
+    const std::unique_ptr<QMenu> menu = LoadMenu(menuId);
+    if (!menu)
+        return;
+    // Below the button, the current choice bulleted by its update; at the mouse without one.
+    const RECT button = m_frame->GetToolBarButtonRect(buttonId);
+    menu->exec(IsRectEmpty(&button) ? QCursor::pos() : QPoint(button.left, button.bottom));
+}

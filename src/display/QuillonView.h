@@ -1,0 +1,179 @@
+#pragma once
+// The one view of the main window: it owns the process list and the thread list (one of them
+// current) and the painter, refreshes the current list on its timer, pushes the machine summary
+// to the frame, keeps its scroll bar in step with the list, turns mouse, wheel and keys into list
+// operations, and carries out the commands of its menus, toolbar buttons and keys.
+//
+// Life: made by the frame with the settings store and the process operations in place (the
+// lists connect their readers and read their options as they are made). It starts paused;
+// OnInitialUpdate hands it the frame, places the scroll bar and sets the Normal speed, which
+// starts the timer and refreshes at once. On destruction it writes its three options, then the
+// thread list and the process list write theirs (so the process list's are the ones stored).
+//
+// Entry pointers: the selected, context and tooltip entries point into the lists and own
+// nothing; each is dropped the moment its entry leaves its list (EntryLeaving), also while a
+// menu or dialog opened for it is on screen.
+//
+// The top visible row is the scroll bar's position; the view keeps no other copy of it. The bar
+// works like the list's own scroll information: range 0 to count - 1 with a page of the visible
+// rows, so the position runs from 0 to count - page.
+//
+// User-interface thread only. Timer ticks keep arriving while menus and dialogs are open.
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "dialogs/ColourSink.h"
+#include "display/ListPainter.h"
+#include "display/PaintedView.h"
+#include "model/ListView.h"
+#include "model/ProcessList.h"
+#include "model/ThreadList.h"
+#include "platform/CmdTarget.h"
+#include "platform/TimeSpan.h"
+
+class IFrameSink;
+class QHelpEvent;
+class QMenu;
+class QScrollBar;
+class QTimer;
+
+class CQuillonView : public QWidget,
+                     public CCmdTarget,
+                     public CListView,
+                     public CPaintedView,
+                     public IColourSink {
+public:
+    // Row layout the view shares with the painter.
+    static constexpr int kHeaderHeight = CListPainter::kHeaderHeight;
+    static constexpr int kRowHeight = CListPainter::kRowHeight;
+    static constexpr int kScrollBarWidth = 18;
+    // A tooltip shows at most this many characters.
+    static constexpr int kMaxTipLength = 79;
+
+    explicit CQuillonView(QWidget* parent = nullptr);
+    ~CQuillonView() override;
+
+    // Takes the frame (which outlives the view), places the scroll bar for the current size and
+    // sets the Normal speed: the timer starts and the first refresh runs at once.
+    void OnInitialUpdate(IFrameSink* frame);
+
+    CBaseList* GetCurrentList() const { return m_currentList; }
+    CProcessList& GetProcessList() { return m_processList; }
+    CThreadList& GetThreadList() { return m_threadList; }
+
+    // (client height - 40) / 22 - 1, truncated toward zero.
+    int GetVisibleRows() const override;
+    // The scroll bar's position.
+    int GetTopRow() const override;
+    // Sets the scroll bar's position only; the bar keeps it within its range.
+    void SetTopRow(int row) override;
+    // 0 High (500 ms), 1 Normal (1000 ms), 2 Low (5000 ms), 3 Paused. A running speed names the
+    // machine to the frame, (re-)arms the timer and refreshes at once; Paused stops the timer.
+    void SetUpdateSpeed(int speed);
+    int GetUpdateSpeed() const override { return m_updateSpeed; }
+    // From the process list to the context entry's threads (nothing without a context entry),
+    // or back to the processes; the outline animates and the view repaints at once.
+    void SwitchList();
+    // One refresh cycle, as every timer tick runs it: the machine summary to the frame, one
+    // second more of running time, the current list refreshed and probed, the scroll bar set to
+    // the new count, the view invalidated.
+    void OnTimer();
+
+    // The running time counted so far: one second per refresh.
+    const CTimeSpan& GetDuration() const { return m_duration; }
+    BOOL GetAutoClear() const { return m_autoClear; }
+    BOOL GetFullGradient() const override { return m_fullGradient; }
+    BOOL GetApplicationsOnly() const { return m_applicationsOnly; }
+    BOOL GetAlwaysOnTop() const { return m_alwaysOnTop; }
+    CListEntry* GetContextEntry() const { return m_contextEntry; }
+    CListEntry* GetTooltipEntry() const { return m_tooltipEntry; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
+    // The tooltip text for a client point, as the tip shows it (at most kMaxTipLength
+    // characters): the entry's name tip over the left part of its row, its memory tip over its
+    // memory bar, else empty. Makes the entry found (or none) the tooltip entry.
+    QString TooltipTextAt(QPoint client);
+
+    // CListView: the state the lists read and set.
+    CListEntry* GetSelectedEntry() const override { return m_selectedEntry; }
+    void SetSelectedEntry(CListEntry* entry) override { m_selectedEntry = entry; }
+    RECT GetClientRect() const override;
+    POINT ClientToScreen(POINT client) const override;
+    POINT ScreenToClient(POINT screen) const override;
+    HWND GetMainWindow() const override;
+    void Invalidate(BOOL erase) override;
+    void UpdateWindow() override;
+    void RedrawWindow() override;
+    void EntryLeaving(CListEntry* entry) override;
+    // CListView: the painter's rows and lists.
+    BOOL CalcLayout(CListEntry& entry) override { return m_painter.CalcLayout(entry); }
+    RECT GetRect(CListEntry& entry, int part) override { return m_painter.GetRect(entry, part); }
+    void DrawEntry(CDC* dc, CListEntry& entry, BOOL full) override { m_painter.DrawEntry(dc, entry, full); }
+    void DrawEntries(CDC* dc, CBaseList& list, BOOL full) override { m_painter.DrawEntries(dc, list, full); }
+    CListEntry* HitTest(CBaseList& list, POINT client, int part) override;
+    CListEntry* HitTestBar(CBaseList& list, POINT client) override;
+    void TrackRowMenu(POINT screen, int priorityPosition) override;
+    void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override;
+    // CPaintedView.
+    void PaintNow() override;
+    // IColourSink: the painter's colours, a redraw, then the current list's colours.
+    void ColoursStored() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Commands and their menu states.
+    void MapCommands();
+    void MapViewCommands();
+    void MapListCommands();
+    void MapEntryCommands();
+    void MapDropDowns();
+    // Inverts one bar kind unless that would hide both.
+    void ToggleBars(bool processorBars);
+    void ToggleAlwaysOnTop();
+    void SetPriority(DWORD priorityClass);
+    // The first popup of a menu resource on the frame's router; null without a frame.
+    std::unique_ptr<QMenu> LoadMenu(UINT menuId);
+    // Opens the first popup of a menu resource under the toolbar button of the command.
+    void DropDown(UINT buttonId, UINT menuId);
+    CCommandRouter* Router() const;
+    // The toolbar shows states that change without a command: the list shown, the refresh.
+    void UpdateCommandStates();
+
+    // The scroll bar's range and page for the current list's count and the visible rows, shown
+    // only when the rows do not all fit.
+    void UpdateScrollBar();
+    void PlaceScrollBar();
+    void ShowTooltip(QHelpEvent* help);
+    void ScrollOneRow(int delta);
+
+    int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update
+    CBaseList* m_currentList;          // &m_processList or &m_threadList
+    CProcessList m_processList;
+    CThreadList m_threadList;
+    BOOL m_autoClear;         // "AutoClear": stale rows go in the refresh that finds them gone
+    BOOL m_fullGradient;      // "100% Gradient": one ramp over the whole bar width
+    BOOL m_applicationsOnly;  // "Applications Only": toggled, shown and stored; nothing reads it
+    CListPainter m_painter;
+    IFrameSink* m_frame = nullptr;          // not owned; null until the initial update
+    CTimeSpan m_duration;                   // one second per refresh
+    CListEntry* m_tooltipEntry = nullptr;   // entry whose tip shows; in a list or null
+    CListEntry* m_contextEntry = nullptr;   // target of the entry commands; in a list or null
+    CListEntry* m_selectedEntry = nullptr;  // drawn selected; in a list or null
+    BOOL m_alwaysOnTop = FALSE;             // not stored: every run starts without it
+    int m_rowMenuPriority = -1;             // item of "&Priority" bulleted in the row menu; -1 none
+    QScrollBar* m_scrollBar;                // child; its position is the top row
+    QTimer* m_refreshTimer;                 // child; runs only at a running speed
+};

@@ -1,0 +1,80 @@
+// The whole program on an X server of the test's own with a notification area: started,
+// refreshing for a few seconds, then closed through File > Exit as a user closes it, with real
+// input from the server's test extension.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "support/TrayHost.h"
+
+namespace {
+
+QProcessEnvironment ProgramEnvironment(const TrayHost& host, const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(host.Display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_CONFIG_HOME", home.path());
+    // No session bus: the icon goes to the display's own notification area.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+    return env;
+}
+
+// Runs xdotool on the display; its output.
+QString XDoTool(const TrayHost& host, const QStringList& arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(host.Display()));
+    tool.setProcessEnvironment(env);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(30000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QString ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(WholeProgram, RunsRefreshesAndClosesThroughFileExitWritingItsSettings)
+{
+    TrayHost host;
+    ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(host, home));
+    program.setWorkingDirectory(home.path());
+    program.start(QDir(VANTREL_BINARY_DIR).filePath("vantrel"), {});
+    ASSERT_TRUE(program.waitForStarted());
+
+    const QString window = XDoTool(host, {"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"})
+                               .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().toStdString();
+    // Long enough for several refreshes and for the splash to have gone by itself.
+    QTest::qWait(4000);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(home.filePath("Carvenholt/Vantrel.conf")));
+
+    XDoTool(host, {"mousemove", "--window", window, "14", "10", "click", "1"});
+    QTest::qWait(500);
+    XDoTool(host, {"key", "x"});
+    ASSERT_TRUE(program.waitForFinished(30000)) << "File > Exit did not end the program";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    const QString stored = ReadAll(home.filePath("Carvenholt/Vantrel.conf"));
+    for (const char* expected : {"[Window]", "Show=", "Left=", "Bottom=", "[Mach%20Names]", "Entries=0",
+                                 "Hide%20When%20Minimized=0", "AutoClear=0"})
+        EXPECT_TRUE(stored.contains(QLatin1String(expected))) << expected << " in\n" << stored.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Takes one scan of this machine's processes and prints, as "name=value" lines, the working set
+// that scan answers for the given process and for itself, for tests that need another user's
+// view of a process.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/PerfTitles.h"
+#include "platform/ProcPerfSource.h"
+#include "platform/Psapi.h"
+
+namespace {
+
+std::string Scanned(DWORD processId)
+{
+    ULONGLONG bytes = 0;
+    return GetScannedWorkingSet(processId, &bytes) ? std::to_string(bytes) : "none";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    DWORD size = 0;
+    if (LiveProcPerfSource().Query(std::to_string(perf_title::kProcess), nullptr, &size) != ERROR_SUCCESS)
+        return 1;
+    std::cout << "target=" << Scanned(static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10))) << "\n"
+              << "self=" << Scanned(static_cast<DWORD>(getpid())) << std::endl;
+    return 0;
+}
