@@ -1,0 +1,123 @@
+// One full paint of the list on a 1920 x 1080 view showing 45 rows, each with both bars, marks
+// and a full history: with the bars' sizes as they were at the last paint (between two refreshes:
+// the gradient cache serves every bar), with every bar's size changed since the last paint (after
+// a refresh), and with "100% Gradient". The 90 bars' gradients alone, band by band and through
+// the cache, show what the cache saves.
+#include <benchmark/benchmark.h>
+
+#include "ModelBench.h"
+#include "display/Gradient.h"
+#include "display/GradientCache.h"
+#include "support/PaintFixture.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kRows = 45;
+
+// 45 rows of varied shares with a full history, the processor alarm set on a few.
+class PaintedList {
+public:
+    PaintedList() : fixture_(kWidth, kHeight, kRows)
+    {
+        for (int refresh = 0; refresh < 130; ++refresh)
+            Refresh(refresh);
+        for (int row = 0; row < kRows; row += 9)
+            fixture_.Row(row).SetAlarm(TRUE);
+    }
+    // New readings for every row: other bar widths than before.
+    void Refresh(int refresh)
+    {
+        for (int row = 0; row < kRows; ++row)
+            fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
+                          static_cast<DWORD>((row * 5 + refresh) % 60 + 1));
+    }
+    void Paint() { fixture_.Paint(); }
+    void SetFullGradient(BOOL on) { fixture_.view.fullGradient = on; }
+
+private:
+    PaintFixture fixture_;
+};
+
+void FullPaint(benchmark::State& state)
+{
+    model_bench::App();
+    PaintedList list;
+    list.Paint();
+    for (auto _ : state)
+        list.Paint();
+}
+BENCHMARK(FullPaint)->Unit(benchmark::kMillisecond);
+
+void FullPaintAfterRefresh(benchmark::State& state)
+{
+    model_bench::App();
+    PaintedList list;
+    int refresh = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.Refresh(++refresh);
+        state.ResumeTiming();
+        list.Paint();
+    }
+}
+BENCHMARK(FullPaintAfterRefresh)->Unit(benchmark::kMillisecond);
+
+void FullPaintFullGradient(benchmark::State& state)
+{
+    model_bench::App();
+    PaintedList list;
+    list.SetFullGradient(TRUE);
+    int refresh = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.Refresh(++refresh);
+        state.ResumeTiming();
+        list.Paint();
+    }
+}
+BENCHMARK(FullPaintFullGradient)->Unit(benchmark::kMillisecond);
+
+// The 90 bars of one paint: widths of every percentage, as different as after a refresh.
+template <class Fill>
+void Bars(benchmark::State& state, Fill fill)
+{
+    model_bench::App();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+    dc.SelectObject(&bitmap);
+    const int barWidth = kWidth - 218;
+    for (auto _ : state)
+        for (int row = 0; row < kRows; ++row)
+            for (int bar = 0; bar < 2; ++bar) {
+                const int top = 40 + 22 * row + 11 * bar;
+                const RECT whole{118, top, 118 + barWidth, top + 11};
+                RECT filled = whole;
+                filled.right = 118 + barWidth * ((row * 2 + bar) % 100 + 1) / 100;
+                fill(&dc, filled, whole);
+            }
+}
+
+void GradientBands(benchmark::State& state)
+{
+    Bars(state, [](CDC* dc, const RECT& filled, const RECT& whole) {
+        DrawGradient(dc, filled, 100, RGB(255, 255, 0), RGB(255, 0, 0), FALSE, whole);
+    });
+}
+BENCHMARK(GradientBands)->Unit(benchmark::kMicrosecond);
+
+void GradientCached(benchmark::State& state)
+{
+    CGradientCache cache;
+    Bars(state, [&cache](CDC* dc, const RECT& filled, const RECT& whole) {
+        cache.Draw(dc, filled, 100, RGB(255, 255, 0), RGB(255, 0, 0), FALSE, whole);
+    });
+}
+BENCHMARK(GradientCached)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
