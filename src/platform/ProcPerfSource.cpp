@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 
 #include "platform/PerfTitles.h"
 #include "platform/RegValueBytes.h"
