@@ -1,10 +1,7 @@
 #pragma once
-// One paint of the list as the view makes it: a 1920 x 1080 client area with 45 rows of a
-// hand-fed process list, each with its own processor and memory shares and a history of several
-// refreshes, drawn by the real painter into a window image.
-
-#include <string>
-#include <vector>
+// The list a full paint is measured on: a 1920 x 1080 view showing 45 rows of a hand-fed process
+// list, each with both bars, marks and a full history, drawn by the real painter into a window
+// image.
 
 #include "support/PaintFixture.h"
 
@@ -14,34 +11,28 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kRows = 45;
 
-class FullScreenList {
+// 45 rows of varied shares with a full history, the processor alarm set on a few.
+class PaintedList {
 public:
-    FullScreenList() : fixture_(kWidth, kHeight, Labels())
+    PaintedList() : fixture_(kWidth, kHeight, kRows)
     {
-        for (int refresh = 0; refresh < 8; ++refresh)
-            for (int row = 0; row < kRows; ++row)
-                fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 13) % 100),
-                              static_cast<DWORD>((row * 3 + refresh) % 60));
-        fixture_.Paint();  // makes the back buffer and the bars' bands
+        for (int refresh = 0; refresh < 130; ++refresh)
+            Refresh(refresh);
+        for (int row = 0; row < kRows; row += 9)
+            fixture_.Row(row).SetAlarm(TRUE);
+    }
+    // New readings for every row: other bar widths than before.
+    void Refresh(int refresh)
+    {
+        for (int row = 0; row < kRows; ++row)
+            fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
+                          static_cast<DWORD>((row * 5 + refresh) % 60 + 1));
     }
     void Paint() { fixture_.Paint(); }
+    void SetFullGradient(BOOL on) { fixture_.view.fullGradient = on; }
     int Rows() const { return fixture_.list.GetCount(); }
 
 private:
-    // Names of the lengths process names have.
-    static std::vector<std::string> Labels()
-    {
-        static const char* const kNames[] = {"systemd", "Xorg", "gnome-shell", "firefox-esr", "kworker/3:1-events",
-                                             "pipewire", "bash", "vantrel"};
-        std::vector<std::string> labels;
-        for (int i = 0; i < kRows; ++i) {
-            std::string label(kNames[i % 8]);
-            label.append(std::to_string(i));
-            labels.push_back(std::move(label));
-        }
-        return labels;
-    }
-
     PaintFixture fixture_;
 };
 

@@ -1,21 +1,99 @@
-// One paint of a full-screen view of 45 rows (bench/ListPaint.h): the back buffer with header,
-// grid, icons, labels, both bars and the history graphs, copied to the window.
+// One full paint of the list on a 1920 x 1080 view showing 45 rows, each with both bars, marks
+// and a full history: with the bars' sizes as they were at the last paint (between two refreshes:
+// the gradient cache serves every bar), with every bar's size changed since the last paint (after
+// a refresh), and with "100% Gradient". The 90 bars' gradients alone, band by band and through
+// the cache, show what the cache saves.
 #include <benchmark/benchmark.h>
 
 #include "ListPaint.h"
 #include "ModelBench.h"
+#include "display/Gradient.h"
+#include "display/GradientCache.h"
 
 namespace {
 
-void ListPaint(benchmark::State& state)
+using paint_bench::kHeight;
+using paint_bench::kRows;
+using paint_bench::kWidth;
+using paint_bench::PaintedList;
+
+void FullPaint(benchmark::State& state)
 {
     model_bench::App();
-    paint_bench::FullScreenList list;
+    PaintedList list;
+    list.Paint();
     for (auto _ : state)
         list.Paint();
-    state.counters["rows"] = list.Rows();
 }
-BENCHMARK(ListPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullPaint)->Unit(benchmark::kMillisecond);
+
+void FullPaintAfterRefresh(benchmark::State& state)
+{
+    model_bench::App();
+    PaintedList list;
+    int refresh = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.Refresh(++refresh);
+        state.ResumeTiming();
+        list.Paint();
+    }
+}
+BENCHMARK(FullPaintAfterRefresh)->Unit(benchmark::kMillisecond);
+
+void FullPaintFullGradient(benchmark::State& state)
+{
+    model_bench::App();
+    PaintedList list;
+    list.SetFullGradient(TRUE);
+    int refresh = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.Refresh(++refresh);
+        state.ResumeTiming();
+        list.Paint();
+    }
+}
+BENCHMARK(FullPaintFullGradient)->Unit(benchmark::kMillisecond);
+
+// The 90 bars of one paint: widths of every percentage, as different as after a refresh.
+template <class Fill>
+void Bars(benchmark::State& state, Fill fill)
+{
+    model_bench::App();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+    dc.SelectObject(&bitmap);
+    const int barWidth = kWidth - 218;
+    for (auto _ : state)
+        for (int row = 0; row < kRows; ++row)
+            for (int bar = 0; bar < 2; ++bar) {
+                const int top = 40 + 22 * row + 11 * bar;
+                const RECT whole{118, top, 118 + barWidth, top + 11};
+                RECT filled = whole;
+                filled.right = 118 + barWidth * ((row * 2 + bar) % 100 + 1) / 100;
+                fill(&dc, filled, whole);
+            }
+}
+
+void GradientBands(benchmark::State& state)
+{
+    Bars(state, [](CDC* dc, const RECT& filled, const RECT& whole) {
+        DrawGradient(dc, filled, 100, RGB(255, 255, 0), RGB(255, 0, 0), FALSE, whole);
+    });
+}
+BENCHMARK(GradientBands)->Unit(benchmark::kMicrosecond);
+
+void GradientCached(benchmark::State& state)
+{
+    CGradientCache cache;
+    Bars(state, [&cache](CDC* dc, const RECT& filled, const RECT& whole) {
+        cache.Draw(dc, filled, 100, RGB(255, 255, 0), RGB(255, 0, 0), FALSE, whole);
+    });
+}
+BENCHMARK(GradientCached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,7 +19,8 @@ CAutoComplete::CAutoComplete(QWidget* parent) : QComboBox(parent)
     // The box keeps its own list: Qt's completer and its insertion on Enter would compete with it.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
-    lineEdit()->installEventFilter(this);
+    // Keys arrive at the box, which has the keyboard and hands them to its edit field.
+    installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnEditUpdate(); });
 }
 
@@ -127,7 +128,7 @@ void CAutoComplete::SetEditSel(int start, int end)
 
 bool CAutoComplete::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lineEdit() && event->type() == QEvent::KeyPress)
+    if (watched == this && event->type() == QEvent::KeyPress)
         PreTranslateMessage(static_cast<QKeyEvent*>(event));
     return QComboBox::eventFilter(watched, event);
 }

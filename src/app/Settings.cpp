@@ -86,7 +86,14 @@ std::string ValueToHexText(std::uint32_t value)
     return text;
 }
 
+bool IsColourText(const std::string& text)
+{
+    return text.size() == 8 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 std::uint32_t ReadColour(const char* key, const char* defaultText)
 {
-    return HexTextToValue(GetProfileString(colour_keys::kSection, key, defaultText));
+    const std::string stored = GetProfileString(colour_keys::kSection, key, defaultText);
+    return HexTextToValue(IsColourText(stored) ? stored : defaultText);
 }

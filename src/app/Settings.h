@@ -45,5 +45,9 @@ inline constexpr const char* kHungLoDefault = "00FF00FF";
 inline constexpr const char* kHungHiDefault = "00FF0000";
 }  // namespace colour_keys
 
-// Reads one colour of the set with its default text.
+// Whether a stored text is one the colours are written as: eight hexadecimal digits, either case.
+bool IsColourText(const std::string& text);
+
+// Reads one colour of the set with its default text. A stored text that is not a colour text
+// (damaged, cut short, edited by hand) reads as the default, like a missing one.
 std::uint32_t ReadColour(const char* key, const char* defaultText);

@@ -66,7 +66,7 @@ CListPainter::CListPainter(CPaintedView* view) : m_view(view)
     m_boldFont.CreateFontIndirect(&lf);
 
     m_stateMarks.Create(IDB_STATEMARKS, kMarkerHeight, 1, kMarkMaskColour);
-    m_rowIcon.Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, 1, 1);
+    m_noIcon.Create(kIconSize, kIconSize, ILC_COLOR, 0, 1);
 }
 
 CListPainter::~CListPainter()
@@ -91,6 +91,7 @@ void CListPainter::Draw(CDC* dc, CBaseList* list)
         if (width != m_bufferWidth || height != m_bufferHeight)
             ResizeBuffer(dc, width, height);
         m_gradients.NextPaint();
+        m_rowIcons.NextPaint();
         DrawBackground(client, list);
         if (list)
             list->DrawEntries(&m_memoryDC, TRUE);
@@ -146,8 +147,10 @@ void CListPainter::DrawGrid(const RECT& client)
         DrawLine(&m_memoryDC, lineX, kHeaderHeight, lineX, bottom);
         if (percent % 10 == 0) {
             const int centre = static_cast<int>(std::trunc(x + kBarLeft));
+            // Centred on a 24-pixel band, but not cut to it: with today's fonts "100%" is wider
+            // than the band and would read ".00%".
             RECT label{centre - 12, 20, centre + 12, kHeaderHeight};
-            m_memoryDC.DrawText(Percent(percent), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            m_memoryDC.DrawText(Percent(percent), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
         }
     }
     DrawLine(&m_memoryDC, closingX, kHeaderHeight, closingX, bottom);
@@ -227,11 +230,26 @@ void CListPainter::DrawLabelAndIcon(CDC* dc, CListEntry& entry, const CBaseList&
     dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     dc->SelectObject(previousFont);
 
-    // The row's image list holds just its icon, as image 0.
-    m_rowIcon.Remove(-1);
-    m_rowIcon.Add(entry.GetIcon());
-    m_rowIcon.DrawIndirect(dc, 0, POINT{kIconX, entry.m_rcName.top}, SIZE{kIconSize, kIconSize}, POINT{0, 0},
-                           selected ? ILD_SELECTED : ILD_NORMAL, SRCCOPY, CLR_DEFAULT, CLR_DEFAULT);
+    RowIcon(entry.GetIcon())
+        .DrawIndirect(dc, 0, POINT{kIconX, entry.m_rcName.top}, SIZE{kIconSize, kIconSize}, POINT{0, 0},
+                      selected ? ILD_SELECTED : ILD_NORMAL, SRCCOPY, CLR_DEFAULT, CLR_DEFAULT);
+}
+
+size_t CListPainter::IconKeyHash::operator()(const IconKey& key) const
+{
+    return std::hash<qint64>{}(key.colour) * 31 ^ std::hash<qint64>{}(key.mask);
+}
+
+CImageList& CListPainter::RowIcon(HICON icon)
+{
+    if (!icon)
+        return m_noIcon;
+    return *m_rowIcons.Get(IconKey{icon->colour.cacheKey(), icon->mask.cacheKey()}, [icon] {
+        auto list = std::make_unique<CImageList>();
+        list->Create(kIconSize, kIconSize, ILC_COLOR, 0, 1);
+        list->Add(icon);
+        return list;
+    });
 }
 
 // The fired alarm's dot blinks at the paint rate: its phase changes only here.

@@ -22,6 +22,7 @@
 
 #include "display/GradientCache.h"
 #include "display/OutlineSurface.h"
+#include "display/PaintCache.h"
 #include "platform/DC.h"
 #include "platform/ImageList.h"
 
@@ -81,6 +82,19 @@ private:
     void Flush() override;
     void ReleaseDC(CDC* dc) override;
 
+    // An icon's pictures, told apart by their image data rather than by the handle, which a new
+    // icon can reuse.
+    struct IconKey {
+        qint64 colour;
+        qint64 mask;
+        bool operator==(const IconKey&) const = default;
+    };
+    struct IconKeyHash {
+        size_t operator()(const IconKey& key) const;
+    };
+
+    // The entry's image list: its icon as image 0 (none without an icon).
+    CImageList& RowIcon(HICON icon);
     void ResizeBuffer(CDC* dc, int width, int height);
     void DrawHeader(CBaseList& list);
     void DrawGrid(const RECT& client);
@@ -101,7 +115,8 @@ private:
     CFont m_labelFont;             // labels of the other rows
     CFont m_barFont;               // bar texts
     CImageList m_stateMarks;       // bitmap 134: alarm fired, hung, alarm set, stale
-    CImageList m_rowIcon;          // one 16 x 16 image: the icon of the row being drawn
+    CImageList m_noIcon;           // the empty image list of a row without an icon
+    CPaintCache<IconKey, std::unique_ptr<CImageList>, IconKeyHash> m_rowIcons;  // 16 x 16, one image each
     CGradientCache m_gradients;    // the bars' bands, drawn once per bar size and colours
     bool m_animating = false;      // an outline animation is drawing into m_memoryDC
 };

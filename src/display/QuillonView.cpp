@@ -102,8 +102,6 @@ CQuillonView::CQuillonView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    // Tips show whether or not the window is active.
-    setAttribute(Qt::WA_AlwaysShowToolTips);
     setFocusPolicy(Qt::StrongFocus);
     auto* tipStyle = new TipTimingStyle;
     tipStyle->setParent(this);
@@ -130,6 +128,8 @@ CQuillonView::~CQuillonView()
 void CQuillonView::OnInitialUpdate(IFrameSink* frame)
 {
     m_frame = frame;
+    // The view's tips show whether or not its window is active; Qt asks the window.
+    window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     PlaceScrollBar();
     SetUpdateSpeed(kSpeedNormal);
 }

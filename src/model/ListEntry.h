@@ -12,6 +12,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "model/History.h"
 #include "platform/GdiObjects.h"
@@ -77,6 +78,10 @@ public:
     std::string GetPath() const { return m_imagePath; }
     const std::string& Label() const { return m_label; }
     const std::string& Path() const { return m_imagePath; }
+
+    // For a process that now runs another program, or has renamed itself.
+    void SetLabel(std::string label) { m_label = std::move(label); }
+    void SetPath(std::string imagePath) { m_imagePath = std::move(imagePath); }
 
     DWORD GetId() const { return m_id; }
     void SetId(DWORD id) { m_id = id; }

@@ -65,6 +65,21 @@ void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
     entry.SetSnapshotPosition(record.position);
     if (entry.GetId() == 0)
         m_machineLoad = 100 - static_cast<int>(entry.GetCpu());
+    else if (entry.Label() != record.name)
+        Reidentify(entry, record);
+}
+
+// A process keeps its identifier and start time when it starts another program or renames
+// itself, so its row is found again; the row must then not go on showing the old name, nor the
+// old program's path, window and icon, over the figures of the new one.
+void CProcessList::Reidentify(CListEntry& entry, const PerfInstance& record)
+{
+    const ProcessOps* ops = GetProcessOps();
+    entry.SetLabel(record.name);
+    entry.SetPath(ImagePathOf(record.id));
+    if (!entry.IsStale())
+        entry.SetWindow(ops->FindProcessWindow(record.id));
+    entry.SetIcon(LoadEntryIcon(record.id));
 }
 
 void CProcessList::CheckResponding()

@@ -4,7 +4,9 @@
 // Every refresh takes one snapshot of the Process object. An instance matches the first row with
 // its identifier and start time (a reused identifier is a new process); an instance no row
 // matches takes over the first row of the same executable that the refresh has not met (a
-// restarted process keeps its old row), or gets a new row. The idle process (identifier 0) is
+// restarted process keeps its old row), or gets a new row. A row whose process now goes by
+// another name (it started another program, or renamed itself) takes the new name and reads the
+// path, window and icon again. The idle process (identifier 0) is
 // the "%Free resources" row, and the machine load is 100 minus its processor share as it stood
 // one refresh earlier. Needs GetProcessOps set.
 
@@ -47,5 +49,7 @@ protected:
     bool MatchesStartTime() const override { return true; }
 
 private:
+    void Reidentify(CListEntry& entry, const PerfInstance& record);
+
     CEntryIndex m_respondingIndex;  // the rows by identifier, for CheckResponding
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "perf/CounterNames.h"
+#include "platform/MachineSpec.h"
 #include "platform/System.h"
 
 namespace {
@@ -45,15 +46,29 @@ bool AppendUtf8(std::string& out, char32_t c, size_t maxBytes)
 
 }  // namespace
 
-BOOL CPerfData::ConnectLocal()
+CPerfData::~CPerfData() { Disconnect(); }
+
+// Forgets the snapshot and closes a remote machine's keys.
+void CPerfData::Disconnect()
 {
     m_buffer.reset();
     m_dataSize = 0;
     m_processObject = m_threadObject = m_walkObject = nullptr;
     m_instance = nullptr;
+    if (IsRemote())
+        m_processorCount = 1;  // that machine's count says nothing of the next one
+    if (m_performanceKey != HKEY_PERFORMANCE_DATA)
+        RegCloseKey(m_performanceKey);
+    if (m_configKey != HKEY_LOCAL_MACHINE)
+        RegCloseKey(m_configKey);
     m_performanceKey = HKEY_PERFORMANCE_DATA;
     m_configKey = HKEY_LOCAL_MACHINE;
+    m_processorCountKnown = false;
+}
 
+BOOL CPerfData::ConnectLocal()
+{
+    Disconnect();
     char name[kComputerNameBuffer] = "";
     DWORD size = sizeof name;
     if (!GetComputerNameA(name, &size))
@@ -65,11 +80,28 @@ BOOL CPerfData::ConnectLocal()
     return TRUE;
 }
 
-void CPerfData::ReadProcessorCount(HKEY configKey)
+BOOL CPerfData::ConnectMachine(const std::string& machine)
+{
+    Disconnect();
+    const std::string name = machine.starts_with("\\\\") ? machine.substr(2) : machine;
+    HKEY performance = HKEY_PERFORMANCE_DATA;
+    HKEY config = HKEY_LOCAL_MACHINE;
+    if (RegConnectRegistryA(name.c_str(), HKEY_PERFORMANCE_DATA, &performance) == ERROR_SUCCESS)
+        m_performanceKey = performance;
+    if (RegConnectRegistryA(name.c_str(), HKEY_LOCAL_MACHINE, &config) == ERROR_SUCCESS)
+        m_configKey = config;
+    m_machineName = "\\\\" + WithoutCredentials(name);
+    m_processorCountKnown = ReadProcessorCount(m_configKey);
+    BuildCounterIndex();
+    return TRUE;
+}
+
+bool CPerfData::ReadProcessorCount(HKEY configKey)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(configKey, kEnvironmentKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
+        return false;
+    bool read = false;
     char text[kProcessorCountBuffer + 1] = "";
     DWORD size = kProcessorCountBuffer;
     if (RegQueryValueExA(key, "NUMBER_OF_PROCESSORS", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) ==
@@ -77,10 +109,13 @@ void CPerfData::ReadProcessorCount(HKEY configKey)
         text[size < kProcessorCountBuffer ? size : kProcessorCountBuffer] = '\0';
         // The entries divide by this count: a text with no leading digits keeps the old one.
         const long count = std::strtol(text, nullptr, 10);
-        if (count >= 1 && count <= 1 << 20)
+        if (count >= 1 && count <= 1 << 20) {
             m_processorCount = static_cast<int>(count);
+            read = true;
+        }
     }
     RegCloseKey(key);
+    return read;
 }
 
 void CPerfData::BuildCounterIndex()
@@ -95,6 +130,12 @@ void CPerfData::BuildCounterIndex()
     m_threadIndex = FindCounterIndex(names, "Thread");
     m_threadIdIndex = FindCounterIndex(names, "ID Thread");
     m_threadTimeIndex = FindCounterIndex(names, "% Processor Time");
+    m_workingSetIndex = FindCounterIndex(names, "Working Set");
+    m_memoryIndex = FindCounterIndex(names, "Memory");
+    m_physicalIndex = FindCounterIndex(names, "Physical Bytes");
+    m_availableIndex = FindCounterIndex(names, "Available Bytes");
+    m_pagingFileIndex = FindCounterIndex(names, "Paging File Bytes");
+    m_pagingFileFreeIndex = FindCounterIndex(names, "Paging File Free Bytes");
     std::snprintf(m_queryValue, sizeof m_queryValue, "%u %u", static_cast<unsigned>(m_processIndex),
                   static_cast<unsigned>(m_threadIndex));
     std::snprintf(m_processQueryValue, sizeof m_processQueryValue, "%u", static_cast<unsigned>(m_processIndex));
@@ -131,6 +172,8 @@ bool CPerfData::TakeSnapshot(const char* valueName)
         return false;
     m_processObject = FindObject(m_processIndex);
     m_threadObject = FindObject(m_threadIndex);
+    if (IsRemote() && !m_processorCountKnown)
+        m_processorCountKnown = ReadProcessorCount(m_configKey);
     return true;
 }
 
@@ -255,6 +298,7 @@ void CPerfData::Fill(PerfInstance& record, const PERF_INSTANCE_DEFINITION* insta
         ULONGLONG start = 0;
         ReadCounter(instance, defs.start, 8, start);
         record.startTime = static_cast<LONGLONG>(start);
+        ReadCounter(instance, defs.workingSet, 8, record.workingSet);
     }
 }
 
@@ -266,7 +310,7 @@ int CPerfData::InstanceCount(const PERF_OBJECT_TYPE* object)
 CPerfData::Definitions CPerfData::ProcessDefinitions(const PERF_OBJECT_TYPE* object) const
 {
     return {FindCounter(object, m_processTimeIndex), FindCounter(object, m_processIdIndex),
-            FindCounter(object, m_elapsedTimeIndex)};
+            FindCounter(object, m_elapsedTimeIndex), FindCounter(object, m_workingSetIndex)};
 }
 
 BOOL CPerfData::StartWalk(const PERF_OBJECT_TYPE* object, const Definitions& defs)
@@ -387,4 +431,29 @@ BOOL CPerfData::FindProcessInstance(DWORD processId, PerfInstance& record)
         instance = NextInstance(instance);
     }
     return FALSE;
+}
+
+BOOL CPerfData::GetMemoryStatus(MEMORYSTATUS& status) const
+{
+    const PERF_OBJECT_TYPE* memory = m_dataSize > 0 ? FindObject(m_memoryIndex) : nullptr;
+    const PERF_INSTANCE_DEFINITION* instance = memory && InstanceCount(memory) > 0 ? FirstInstance(memory) : nullptr;
+    if (!instance)
+        return FALSE;
+    ULONGLONG physical = 0;
+    ULONGLONG available = 0;
+    ULONGLONG pagingFile = 0;
+    ULONGLONG pagingFileFree = 0;
+    if (!ReadCounter(instance, FindCounter(memory, m_physicalIndex), 8, physical) ||
+        !ReadCounter(instance, FindCounter(memory, m_availableIndex), 8, available) ||
+        !ReadCounter(instance, FindCounter(memory, m_pagingFileIndex), 8, pagingFile) ||
+        !ReadCounter(instance, FindCounter(memory, m_pagingFileFreeIndex), 8, pagingFileFree))
+        return FALSE;
+    status = MEMORYSTATUS{};
+    status.dwLength = sizeof status;
+    status.dwTotalPhys = physical;
+    status.dwAvailPhys = available < physical ? available : physical;
+    status.dwTotalPageFile = pagingFile;
+    status.dwAvailPageFile = pagingFileFree < pagingFile ? pagingFileFree : pagingFile;
+    status.dwMemoryLoad = physical ? static_cast<DWORD>((physical - status.dwAvailPhys) * 100 / physical) : 0;
+    return TRUE;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The performance-data reader of one list.
 //
-// Call order: ConnectLocal once (it resolves the object and counter names to title indexes),
-// then any number of walks. A walk is one first step (GetFirstProcess, GetFirstThread or
+// Call order: ConnectLocal or ConnectMachine (either resolves the object and counter names to
+// title indexes; a later connection replaces the earlier one), then any number of walks. A walk is one first step (GetFirstProcess, GetFirstThread or
 // GetFirstThreadOfProcess), which takes a new snapshot, followed by next steps of the same kind
 // until one returns FALSE. Each first step replaces the snapshot and invalidates the previous
 // walk. FindProcessInstance looks into the current snapshot without taking a new one.
@@ -10,10 +10,17 @@
 // Guarantees: a step never reads outside the bytes the query returned; a block whose offsets
 // point outside them ends the walk (FALSE). Failures of the system are results, never thrown.
 // Used from the user-interface thread only.
+//
+// A remote machine (platform/Registry.h, RegConnectRegistryA) is walked the same way and never
+// makes a step wait for the network: while it does not answer, first steps return FALSE and
+// GetMachineStatus says why. Its processor count is read again after every snapshot until
+// the machine has given one, and its blocks also carry each process's working set and the
+// machine's memory figures.
 
 #include <memory>
 #include <string>
 
+#include "platform/Memory.h"
 #include "platform/PerfFormat.h"
 #include "platform/Registry.h"
 #include "platform/WinTypes.h"
@@ -26,6 +33,8 @@ struct PerfInstance {
     int position = 0;            // position in the Process object; set by the process steps only
     LONGLONG startTime = 0;      // "Elapsed Time" raw value (start in 100 ns since boot) or 0;
                                  // process steps only. Tells a reused identifier from its old owner.
+    ULONGLONG workingSet = 0;    // "Working Set" in bytes, or 0 where the block has none (this
+                                 // machine's blocks); process steps only
 };
 
 class CPerfData {
@@ -36,10 +45,22 @@ public:
     static constexpr size_t kMaxThreadName = 99;
 
     CPerfData() = default;
+    ~CPerfData();
     CPerfData(const CPerfData&) = delete;
     CPerfData& operator=(const CPerfData&) = delete;
 
     BOOL ConnectLocal();
+    // Binds the reader to the machine this host specification names (platform/MachineSpec.h).
+    // Always TRUE: connecting goes on in the background, and its failures show in
+    // GetMachineStatus. The machine name is two backslashes and the specification without its
+    // credentials.
+    BOOL ConnectMachine(const std::string& machine);
+    BOOL IsRemote() const { return m_performanceKey != HKEY_PERFORMANCE_DATA; }
+    // kLocal for this machine.
+    MachineStatus GetMachineStatus() const { return RegQueryMachineStatus(m_performanceKey); }
+    // The memory figures of the current snapshot's "Memory" object (dwLength set, virtual
+    // figures 0); FALSE when the snapshot has none, as this machine's never have.
+    BOOL GetMemoryStatus(MEMORYSTATUS& status) const;
     std::string GetMachineName() const { return m_machineName; }
     int GetProcessorCount() const { return m_processorCount; }
 
@@ -66,11 +87,13 @@ private:
         const PERF_COUNTER_DEFINITION* time = nullptr;
         const PERF_COUNTER_DEFINITION* id = nullptr;
         const PERF_COUNTER_DEFINITION* start = nullptr;  // process walks only
+        const PERF_COUNTER_DEFINITION* workingSet = nullptr;  // process walks only
     };
 
+    void Disconnect();
     LONG QueryData(const char* valueName);
     bool TakeSnapshot(const char* valueName);
-    void ReadProcessorCount(HKEY configKey);
+    bool ReadProcessorCount(HKEY configKey);
     void BuildCounterIndex();
 
     template <class T>
@@ -89,8 +112,8 @@ private:
     BOOL FindThreadFrom(int parent, PerfInstance& record);
     static int InstanceCount(const PERF_OBJECT_TYPE* object);
 
-    HKEY m_performanceKey = HKEY_PERFORMANCE_DATA;
-    HKEY m_configKey = HKEY_LOCAL_MACHINE;
+    HKEY m_performanceKey = HKEY_PERFORMANCE_DATA;  // or a remote machine's, which the reader closes
+    HKEY m_configKey = HKEY_LOCAL_MACHINE;          // likewise
     DWORD m_bufferSize = kInitialBufferSize;  // bytes allocated; only grows
     std::unique_ptr<BYTE[]> m_buffer;         // the snapshot block; null until the first snapshot
     DWORD m_dataSize = 0;                     // bytes of the current snapshot; 0 without one
@@ -104,6 +127,12 @@ private:
     DWORD m_threadIndex = 0;
     DWORD m_threadTimeIndex = 0;
     DWORD m_threadIdIndex = 0;
+    DWORD m_workingSetIndex = 0;
+    DWORD m_memoryIndex = 0;
+    DWORD m_physicalIndex = 0;
+    DWORD m_availableIndex = 0;
+    DWORD m_pagingFileIndex = 0;
+    DWORD m_pagingFileFreeIndex = 0;
     char m_queryValue[24] = "";         // "Process Thread": both objects
     char m_processQueryValue[12] = "";  // "Process": the Process object alone, no thread files read
     const PERF_OBJECT_TYPE* m_walkObject = nullptr;        // the object being walked
@@ -111,5 +140,6 @@ private:
     Definitions m_definitions;                             // of m_walkObject
     int m_position = 0;                                    // of m_instance within m_walkObject
     int m_threadParent = -1;  // position of the process GetFirstThreadOfProcess found
-    std::string m_machineName;  // two backslashes and the computer name
+    std::string m_machineName;  // two backslashes and the computer name or the host specification
+    bool m_processorCountKnown = false;  // a remote machine has given its count
 };

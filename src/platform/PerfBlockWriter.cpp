@@ -1,6 +1,7 @@
 #include "platform/PerfBlockWriter.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -49,6 +50,18 @@ char32_t DecodeUtf8(std::string_view text, size_t& i)
     return code;
 }
 
+SYSTEMTIME CurrentSystemTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    return SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                      static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
+                      static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
+                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1'000'000)};
+}
+
 }  // namespace
 
 template <typename T> void CPerfBlockWriter::Store(size_t offset, const T& value)
@@ -92,6 +105,8 @@ void CPerfBlockWriter::SetSystemTime(const SYSTEMTIME& time)
 {
     Store(offsetof(PERF_DATA_BLOCK, SystemTime), time);
 }
+
+void CPerfBlockWriter::SetSystemTimeToNow() { SetSystemTime(CurrentSystemTime()); }
 
 void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfCounterSpec> counters)
 {

@@ -28,6 +28,8 @@ public:
 
     // The wall-clock time of the snapshot, kept in the header's SystemTime (zero when not set).
     void SetSystemTime(const SYSTEMTIME& time);
+    // The same with the current time in UTC.
+    void SetSystemTimeToNow();
 
     // Starts an object whose counters are the given ones, in that order; each instance then
     // carries one value per counter.

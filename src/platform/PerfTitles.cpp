@@ -10,6 +10,12 @@ struct TitleName {
 };
 
 constexpr TitleName kTitles[] = {
+    {perf_title::kMemory, "Memory"},
+    {perf_title::kPhysicalBytes, "Physical Bytes"},
+    {perf_title::kAvailableBytes, "Available Bytes"},
+    {perf_title::kPagingFileBytes, "Paging File Bytes"},
+    {perf_title::kPagingFileFreeBytes, "Paging File Free Bytes"},
+    {perf_title::kWorkingSet, "Working Set"},
     {perf_title::kProcessorTime, "% Processor Time"}, {perf_title::kProcess, "Process"},
     {perf_title::kIdProcess, "ID Process"},           {perf_title::kElapsedTime, "Elapsed Time"},
     {perf_title::kThread, "Thread"},                  {perf_title::kIdThread, "ID Thread"},

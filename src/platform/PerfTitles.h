@@ -4,16 +4,24 @@
 //
 // "% Processor Time" is listed twice, as on systems where several objects name the same
 // counter: the blocks carry the lower index, which is the one a lowest-index lookup resolves.
+// "Memory" and "Working Set" are in the blocks of remote machines only (platform/PcpPerfSource.h):
+// this machine's figures come from GlobalMemoryStatus and the process calls.
 
 #include <span>
 
 #include "platform/WinTypes.h"
 
 namespace perf_title {
+inline constexpr DWORD kMemory = 4;
 inline constexpr DWORD kProcessorTime = 6;
+inline constexpr DWORD kPhysicalBytes = 8;
+inline constexpr DWORD kAvailableBytes = 10;
+inline constexpr DWORD kPagingFileBytes = 12;
+inline constexpr DWORD kPagingFileFreeBytes = 14;
 inline constexpr DWORD kProcess = 20;
 inline constexpr DWORD kIdProcess = 22;
 inline constexpr DWORD kElapsedTime = 24;
+inline constexpr DWORD kWorkingSet = 26;
 inline constexpr DWORD kThread = 30;
 inline constexpr DWORD kIdThread = 32;
 inline constexpr DWORD kProcessorTimeAgain = 40;

@@ -138,18 +138,6 @@ LONGLONG MonotonicMs()
     return static_cast<LONGLONG>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-SYSTEMTIME CurrentSystemTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    return SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-                      static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
-                      static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
-                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1'000'000)};
-}
-
 }  // namespace
 
 CProcPerfSource& LiveProcPerfSource()
@@ -487,7 +475,7 @@ void CProcPerfSource::WriteBlock(const Request& request, LONGLONG perfTime)
         total += process.time;
 
     writer_.Begin(perfTime, kUnitsPerSecond);
-    writer_.SetSystemTime(CurrentSystemTime());
+    writer_.SetSystemTimeToNow();
     if (request.process)
         WriteProcesses(idle, total);
     if (request.thread)

@@ -63,13 +63,18 @@ public:
     // Descriptors kept open between scans (none for a tree that is not procfs).
     size_t KeptDescriptors() const { return descriptors_.Kept(); }
 
-private:
+    // What a value name asks for, by the grammar above; a remote machine's source reads the
+    // same names.
     struct Request {
         bool process = false;
         bool thread = false;
         bool oneProcess = false;  // threads of threadsOf only
         DWORD threadsOf = 0;
     };
+    // False when the name is not a list of indexes.
+    static bool ParseRequest(std::string_view valueName, Request& request);
+
+private:
     struct TextRef {
         size_t offset;  // into names_
         size_t length;
@@ -110,7 +115,6 @@ private:
         unsigned scan;     // last scan that saw it
     };
 
-    static bool ParseRequest(std::string_view valueName, Request& request);
     static bool ParseStat(std::string_view text, TaskStat& stat);
     bool Scan(const Request& request);
     bool OpenRoot();

@@ -5,18 +5,21 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "platform/PcpPerfSource.h"
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
 #include "platform/RegValueBytes.h"
 
-// A key handle: a predefined root, or an opened key below HKEY_LOCAL_MACHINE.
+// A key handle: a predefined root, a remote machine's root, or an opened key below a machine tree.
 struct RegKeyNode {
     bool performance;  // HKEY_PERFORMANCE_DATA; otherwise a key of the machine tree
     std::string path;  // lower case, components joined by one '\', "" for the root
+    std::shared_ptr<CPcpPerfSource> remote = nullptr;  // the remote machine's source; null for this one
 };
 
 namespace {
@@ -88,7 +91,7 @@ RegValue DwordValue(DWORD value)
     return RegValue{REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
 }
 
-std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view name)
+std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view name, const CPcpPerfSource* remote)
 {
     if (path == kPerflibKey && name == "last counter")
         return DwordValue(perf_title::kLast);
@@ -98,6 +101,10 @@ std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view
         const std::span<const BYTE> table = PerfNameTable();
         return RegValue{REG_MULTI_SZ, std::string(reinterpret_cast<const char*>(table.data()), table.size())};
     }
+    if (path == kEnvironmentKey && name == "number_of_processors" && remote) {
+        const std::optional<int> count = remote->ProcessorCount();
+        return count ? std::optional(RegValue{REG_SZ, std::to_string(*count) + '\0'}) : std::nullopt;
+    }
     if (path == kEnvironmentKey && name == "number_of_processors") {
         const long online = sysconf(_SC_NPROCESSORS_ONLN);
         return RegValue{REG_SZ, std::to_string(std::max(1L, online)) + '\0'};
@@ -105,10 +112,10 @@ std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view
     return std::nullopt;
 }
 
-std::optional<RegValue> MachineValue(std::string_view path, std::string_view name)
+std::optional<RegValue> MachineValue(std::string_view path, std::string_view name, const CPcpPerfSource* remote)
 {
     const auto overridden = Overrides().find({std::string(path), std::string(name)});
-    return overridden != Overrides().end() ? overridden->second : LiveMachineValue(path, name);
+    return overridden != Overrides().end() ? overridden->second : LiveMachineValue(path, name, remote);
 }
 
 std::span<const BYTE> Bytes(const std::string& text)
@@ -116,18 +123,33 @@ std::span<const BYTE> Bytes(const std::string& text)
     return {reinterpret_cast<const BYTE*>(text.data()), text.size()};
 }
 
-LONG QueryPerformanceValue(const std::string& valueName, DWORD* type, BYTE* data, DWORD* cbData)
+LONG QueryPerformanceValue(const RegKeyNode& key, const std::string& valueName, DWORD* type, BYTE* data,
+                           DWORD* cbData)
 {
     if (type != nullptr)
         *type = REG_BINARY;
-    if (TestPerformanceSource())
+    if (TestPerformanceSource() && !key.remote)
         return TestPerformanceSource()(valueName, data, cbData);
     if (Lower(valueName) == "counter 009") {
         if (type != nullptr)
             *type = REG_MULTI_SZ;
         return ReturnValueBytes(PerfNameTable(), data, cbData);
     }
-    return LiveProcPerfSource().Query(valueName, data, cbData);
+    return key.remote ? key.remote->Query(valueName, data, cbData) : LiveProcPerfSource().Query(valueName, data, cbData);
+}
+
+// One source per machine, shared by every key open on it.
+std::shared_ptr<CPcpPerfSource> RemoteSource(const std::string& spec)
+{
+    static std::map<std::string, std::weak_ptr<CPcpPerfSource>> sources;
+    std::erase_if(sources, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<CPcpPerfSource>& slot = sources[spec];
+    std::shared_ptr<CPcpPerfSource> source = slot.lock();
+    if (!source) {
+        source = std::make_shared<CPcpPerfSource>(spec);
+        slot = source;
+    }
+    return source;
 }
 
 }  // namespace
@@ -142,7 +164,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, REGSAM /*des
     const std::string path = JoinPath(key->path, subKey != nullptr ? subKey : "");
     if (key->performance ? !path.empty() : !MachineKeyExists(path))
         return ERROR_FILE_NOT_FOUND;
-    *result = new (std::nothrow) RegKeyNode{key->performance, path};
+    *result = new (std::nothrow) RegKeyNode{key->performance, path, key->remote};
     return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
@@ -153,8 +175,8 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* /*reserved*/, DWOR
         return ERROR_INVALID_HANDLE;
     const std::string name = valueName != nullptr ? valueName : "";
     if (key->performance)
-        return QueryPerformanceValue(name, type, data, cbData);
-    const std::optional<RegValue> value = MachineValue(key->path, Lower(name));
+        return QueryPerformanceValue(*key, name, type, data, cbData);
+    const std::optional<RegValue> value = MachineValue(key->path, Lower(name), key->remote.get());
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     if (type != nullptr)
@@ -169,6 +191,26 @@ LONG RegCloseKey(HKEY key)
     if (key != HKEY_LOCAL_MACHINE && key != HKEY_PERFORMANCE_DATA)
         delete key;
     return ERROR_SUCCESS;
+}
+
+LONG RegConnectRegistryA(const char* machineName, HKEY key, HKEY* result)
+{
+    if (result == nullptr || (key != HKEY_LOCAL_MACHINE && key != HKEY_PERFORMANCE_DATA))
+        return ERROR_INVALID_HANDLE;
+    std::string_view name = machineName != nullptr ? machineName : "";
+    if (name.starts_with("\\\\"))
+        name.remove_prefix(2);
+    if (name.empty()) {
+        *result = key;
+        return ERROR_SUCCESS;
+    }
+    *result = new (std::nothrow) RegKeyNode{key->performance, "", RemoteSource(std::string(name))};
+    return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+MachineStatus RegQueryMachineStatus(HKEY key)
+{
+    return key != nullptr && key->remote ? key->remote->Status() : MachineStatus{};
 }
 
 void SetPerformanceSourceForTesting(PerfValueSource source) { TestPerformanceSource() = std::move(source); }

@@ -16,11 +16,19 @@
 // - Key paths and value names compare without regard to case.
 // - Failures come back as Win32 error codes; nothing is thrown or logged.
 // - Single-threaded: callers use the registry from the user-interface thread only.
+//
+// Remote machines: RegConnectRegistryA gives the HKEY_LOCAL_MACHINE or HKEY_PERFORMANCE_DATA of
+// another machine, read through Performance Co-Pilot (platform/PcpPerfSource.h). Its tree is
+// this machine's except "NUMBER_OF_PROCESSORS" (the machine's hinv.ncpu, missing until it has
+// first answered); its performance values are built from that machine's newest answer and
+// never wait for the network. Both keys of one machine share one connection, which lasts until
+// the last key of it is closed.
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/MachineStatus.h"
 #include "platform/WinTypes.h"
 
 struct RegKeyNode;
@@ -41,6 +49,17 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM desired, 
 LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* cbData);
 LONG RegCloseKey(HKEY key);
+
+// machineName: a host specification (platform/MachineSpec.h), with or without two leading
+// backslashes; null or empty gives the predefined key itself. key: HKEY_LOCAL_MACHINE or
+// HKEY_PERFORMANCE_DATA. Succeeds at once for any name, because connecting goes on in the
+// background: an unknown host, a refused connection or a bad address show in the status.
+// The key is closed with RegCloseKey.
+LONG RegConnectRegistryA(const char* machineName, HKEY key, HKEY* result);
+
+// The state of the machine whose key this is (or of a key opened below it); kLocal for this
+// machine's keys and for a null key.
+MachineStatus RegQueryMachineStatus(HKEY key);
 
 // Test seams. A performance source replaces the /proc source for every query of
 // HKEY_PERFORMANCE_DATA: it receives the value name, the caller's buffer (null for a size query)

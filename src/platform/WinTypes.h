@@ -83,3 +83,10 @@ constexpr UINT WM_USER = 0x0400;
 // Results of a modal dialog.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// Win32 error codes of a remote machine's registry.
+constexpr LONG ERROR_NOT_READY = 21;
+constexpr LONG ERROR_BAD_NETPATH = 53;
+constexpr LONG ERROR_SEM_TIMEOUT = 121;
+constexpr LONG ERROR_INVALID_NETNAME = 1214;
+constexpr LONG ERROR_CONNECTION_REFUSED = 1225;

@@ -12,8 +12,9 @@
 //   without one the root's children are the clients. Walking the tree costs several server round
 //   trips per window, so the list is queried once and served to the walks that follow it for at
 //   most WindowListMaxAgeMs; a walk after that queries the server again.
-// - GetWindowThreadProcessId reads the window's _NET_WM_PID: 0 when the window has none (or is
-//   gone). Thread identifiers are not known for X11 windows; the thread out-value is set to 0.
+// - GetWindowThreadProcessId reads the window's _NET_WM_PID: 0 when the window has none, when
+//   it is not exactly one 32-bit CARDINAL (another client may set anything), or when the window
+//   is gone. Thread identifiers are not known for X11 windows; the thread out-value is set to 0.
 // - SendMessageTimeoutA supports only WM_NULL, which it turns into a _NET_WM_PING round trip
 //   (see there). It blocks for at most the time-out.
 // - Nothing is thrown or logged; failures come back as the results stated.
@@ -62,7 +63,9 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
 // WM_NULL: asks the window's client to answer a _NET_WM_PING within timeoutMs.
 // - Nonzero when it answered in time, or when it does not take part in the ping protocol
-//   (nothing to ask); *result, when given, is 0.
+//   (nothing to ask), or when it is a window of this process: the thread that asks is the one
+//   that would answer, so, as with a message sent to one's own window, it is handled in place
+//   rather than waited for (waiting could only time out); *result, when given, is 0.
 // - 0 when it did not answer in time, the window is gone, there is no display or the message is
 //   not WM_NULL.
 // - With SMTO_ABORTIFHUNG, a window that failed its previous ping and has not answered since

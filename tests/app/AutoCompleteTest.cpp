@@ -25,12 +25,13 @@ struct Key {
 constexpr Key Type(const char* text) { return {Qt::Key_unknown, text}; }
 constexpr Key Press(Qt::Key key) { return {key, ""}; }
 
-void Send(QLineEdit* edit, const Key& key)
+// Keys go to the box, as the keyboard sends them.
+void Send(CAutoComplete* box, const Key& key)
 {
     if (key.key == Qt::Key_unknown)
-        QTest::keyClicks(edit, QString::fromLatin1(key.text));
+        QTest::keyClicks(box, QString::fromLatin1(key.text));
     else
-        QTest::keyClick(edit, key.key);
+        QTest::keyClick(box, key.key);
 }
 
 struct CompletionCase {
@@ -52,7 +53,7 @@ TEST_P(Completion, FieldAndListAfterTheKeys)
         box.InsertString(-1, name);
     box.SetWindowText("");
     for (const Key& key : c.keys)
-        Send(box.lineEdit(), key);
+        Send(&box, key);
     EXPECT_EQ(box.GetWindowText(), c.text);
     EXPECT_EQ(box.lineEdit()->selectedText().toStdString(), c.selected);
     EXPECT_EQ(Items(box), c.after);
@@ -93,7 +94,7 @@ TEST(AutoComplete, TypingInsideTheTextKeepsTheCaretWhereItWas)
     box.SetWindowText("SRVER1");
     QLineEdit* edit = box.lineEdit();
     edit->setCursorPosition(1);
-    QTest::keyClicks(edit, "E");
+    QTest::keyClicks(&box, "E");
     EXPECT_EQ(box.GetWindowText(), "SERVER1");
     EXPECT_FALSE(edit->hasSelectedText());
     EXPECT_EQ(edit->cursorPosition(), 2);

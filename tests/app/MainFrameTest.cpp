@@ -46,8 +46,8 @@ std::vector<std::string> MachineNames(const CAutoComplete& box)
 void TypeAndEnter(CAutoComplete* box, const char* text)
 {
     box->SetWindowText("");
-    QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(box, QString::fromLatin1(text));
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 using FirstRun = ProgramTest;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ImageList.h"
+#include "res/Images.h"
 #include "res/Resource.h"
 #include "support/PaintFixture.h"
 
@@ -316,6 +317,17 @@ TEST(EntryPaintTest, FiredAlarmBlinksOnEverySecondPaint)
     EXPECT_EQ(Region(f.Paint(), place), dot) << "a fired alarm blinks on after it is cancelled";
 }
 
+// The icon as the row's image list draws it over the back colour.
+QImage RowIcon(HICON handle, UINT style)
+{
+    CImageList icons;
+    icons.Create(16, 16, ILC_COLOR, 0, 1);
+    icons.Add(handle);
+    Canvas icon(16, 16, kBack);
+    icons.DrawIndirect(&icon.dc(), 0, POINT{0, 0}, SIZE{16, 16}, POINT{0, 0}, style);
+    return icon.End().copy();
+}
+
 TEST(EntryPaintTest, SelectedRowHasABoldLabelAndABlendedIcon)
 {
     PaintFixture f(735, 300, std::vector<std::string>{"selected", "other",
@@ -336,17 +348,26 @@ TEST(EntryPaintTest, SelectedRowHasABoldLabelAndABlendedIcon)
         // Markers could start at 84; none are shown, and the label's own pixels end at 104.
         EXPECT_EQ(Region(picture, RECT{20, y, 104, y + 22}), label) << row.GetLabel();
 
-        CImageList icons;
-        icons.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
-        icons.Add(row.GetIcon());
-        Canvas icon(16, 16, kBack);
-        icons.DrawIndirect(&icon.dc(), 0, POINT{0, 0}, SIZE{16, 16}, POINT{0, 0}, e.style);
-        EXPECT_EQ(Region(picture, RECT{4, y, 20, y + 16}), icon.End()) << row.GetLabel();
+        EXPECT_EQ(Region(picture, RECT{4, y, 20, y + 16}), RowIcon(row.GetIcon(), e.style)) << row.GetLabel();
     }
     EXPECT_NE(Text(84, 22, kBack, "selected", RECT{0, 0, 84, 22}, DT_VCENTER | DT_SINGLELINE, BoldFont(), PaintFixture::kText),
               Text(84, 22, kBack, "selected", RECT{0, 0, 84, 22}, DT_VCENTER | DT_SINGLELINE, DefaultFont(),
                    PaintFixture::kText))
         << "bold shows";
+}
+
+TEST(EntryPaintTest, ARowsNewIconShowsAtTheNextPaint)
+{
+    PaintFixture f(735, 300, 1);
+    const RECT place{4, f.RowTop(0), 20, f.RowTop(0) + 16};
+    const QImage before = RowIcon(f.Row(0).GetIcon(), ILD_NORMAL);
+    EXPECT_EQ(Region(f.Paint(), place), before);
+    f.Row(0).SetIcon(LoadResourceIcon(IDI_THREAD, 16));
+    const QImage after = RowIcon(f.Row(0).GetIcon(), ILD_NORMAL);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(Region(f.Paint(), place), after);
+    f.Row(0).SetIcon(nullptr);
+    EXPECT_EQ(Region(f.Paint(), place), Canvas(16, 16, kBack).End()) << "no icon, nothing drawn";
 }
 
 TEST(EntryPaintTest, HistoryLinesMergeToYellowWhereTheyMeet)

@@ -120,6 +120,7 @@ TEST_F(TooltipTest, NameOverTheLeftPartMemoryOverTheMemoryBarNothingOverTheProce
     EXPECT_EQ(TipAt({300, ProcessorBarY(1)}), "");
     EXPECT_EQ(view->GetTooltipEntry(), nullptr);
     EXPECT_EQ(TipAt({300, 20}), "") << "the header";
+    EXPECT_TRUE(host->testAttribute(Qt::WA_AlwaysShowToolTips)) << "also while the window is inactive";
 }
 
 TEST_F(TooltipTest, MemoryTipCoversTheWholeBarSpanWithoutProcessorBars)

@@ -40,8 +40,11 @@ public:
     static std::vector<std::string> Labels(int rows)
     {
         std::vector<std::string> labels;
-        for (int i = 0; i < rows; ++i)
-            labels.push_back("p" + std::to_string(i));
+        for (int i = 0; i < rows; ++i) {
+            std::string label = "p";
+            label += std::to_string(i);
+            labels.push_back(label);
+        }
         return labels;
     }
 

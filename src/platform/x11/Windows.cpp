@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "platform/x11/X11Connection.h"
@@ -94,6 +95,13 @@ std::vector<xcb_window_t> ClientWindows(X11Display& display)
     return clients;
 }
 
+// Another client's _NET_WM_PID counts only as one 32-bit CARDINAL: a property of another type,
+// format or length says nothing about who owns the window.
+DWORD ProcessIdOf(const X11Property& pid)
+{
+    return pid.values.size() == 1 && !pid.truncated ? pid.values[0] : 0;
+}
+
 void QueryWindowList(X11Display& display, WindowList& list)
 {
     const std::vector<xcb_window_t> clients = ClientWindows(display);
@@ -103,7 +111,7 @@ void QueryWindowList(X11Display& display, WindowList& list)
     list.windows.clear();
     for (std::size_t i = 0; i < clients.size(); ++i) {
         const X11Property pid = TakeProperty32(display, pids[i]);
-        list.windows.push_back({clients[i], pid.values.empty() ? 0 : pid.values[0]});
+        list.windows.push_back({clients[i], ProcessIdOf(pid)});
     }
     list.taken = Clock::now();
     list.valid = true;
@@ -229,7 +237,7 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId)
                 return listed.processId;
     const X11Property pid = TakeProperty32(
         *display, RequestProperty32(*display, window.id, display->atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
-    return pid.values.empty() ? 0 : pid.values[0];
+    return ProcessIdOf(pid);
 }
 
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flags, UINT timeoutMs,
@@ -240,6 +248,8 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flag
     X11Display* display = OpenX11Display();
     if (!display || !window || message != WM_NULL)
         return 0;
+    if (GetWindowThreadProcessId(window, nullptr) == static_cast<DWORD>(getpid()))
+        return 1;
     const RootWatch watch(*display);
     TakeEvents(*display, [](const PingAnswer&) {});
     const X11Property protocols = TakeProperty32(

@@ -1,5 +1,5 @@
 // The whole program on an X server of the test's own with a notification area: started,
-// refreshing for a few seconds, then closed through File > Exit as a user closes it, with real
+// refreshing for a few seconds, given a machine name, then closed through File > Exit as a user closes it, with real
 // input from the server's test extension.
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,7 @@ QString ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-TEST(WholeProgram, RunsRefreshesAndClosesThroughFileExitWritingItsSettings)
+TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSettings)
 {
     TrayHost host;
     ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
@@ -64,6 +64,11 @@ TEST(WholeProgram, RunsRefreshesAndClosesThroughFileExitWritingItsSettings)
     ASSERT_EQ(program.state(), QProcess::Running);
     EXPECT_FALSE(QFile::exists(home.filePath("Carvenholt/Vantrel.conf")));
 
+    // A new machine name typed into the box (under the toolbar) and taken with Enter.
+    XDoTool(host, {"mousemove", "--window", window, "200", "66", "click", "--repeat", "3", "1"});
+    XDoTool(host, {"type", "--delay", "50", "server1"});
+    XDoTool(host, {"key", "Return"});
+
     XDoTool(host, {"mousemove", "--window", window, "14", "10", "click", "1"});
     QTest::qWait(500);
     XDoTool(host, {"key", "x"});
@@ -72,7 +77,7 @@ TEST(WholeProgram, RunsRefreshesAndClosesThroughFileExitWritingItsSettings)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
     const QString stored = ReadAll(home.filePath("Carvenholt/Vantrel.conf"));
-    for (const char* expected : {"[Window]", "Show=", "Left=", "Bottom=", "[Mach%20Names]", "Entries=0",
+    for (const char* expected : {"[Window]", "Show=", "Left=", "Bottom=", "[Mach%20Names]", "Entries=1", "Entry%231=server1",
                                  "Hide%20When%20Minimized=0", "AutoClear=0"})
         EXPECT_TRUE(stored.contains(QLatin1String(expected))) << expected << " in\n" << stored.toStdString();
 }

@@ -1,0 +1,31 @@
+#pragma once
+// The name of a remote machine as the user types it: a Performance Co-Pilot host
+// specification, checked here before anything is looked up.
+//
+//   [pcp:// | pcps://] host [:port[,port...]] [@proxy[:port]] [?attribute=value[&|,...]]
+//
+// host is a name, a dotted IPv4 address or a bracketed IPv6 address (with its %scope where
+// needed). A host made of digits and dots only is an address and must be a valid one, so a
+// mistyped address is never sent to a name server. Ports run from 1 to 65535. Attributes
+// (username, password, method, secure, container, ...) go to PCP unchanged.
+//
+// Credentials: the password attribute ("password" or "pass") is the only credential a
+// specification can carry. WithoutCredentials removes it, and every name that is stored or shown
+// is that form.
+
+#include <string>
+#include <string_view>
+
+struct MachineSpec {
+    std::string host;  // as it is looked up: brackets and scheme removed
+};
+
+// False when the specification is not of the form above (a bad address).
+bool ParseMachineSpec(std::string_view spec, MachineSpec& parsed);
+
+// The specification with its password attribute removed (and its '?' when nothing is left).
+std::string WithoutCredentials(std::string_view spec);
+
+// Whether the name typed into the machine box means this machine: empty or blank, or this
+// computer's name without regard to case, with or without two leading backslashes.
+bool NamesLocalMachine(std::string_view typed, std::string_view computerName);

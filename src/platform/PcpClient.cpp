@@ -1,0 +1,323 @@
+#include "platform/PcpClient.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+
+// The metrics of one fetch, in the order of their names below.
+enum Metric : int {
+    kNcpu,
+    kIdle,
+    kWait,
+    kProcessorIdle,
+    kProcessorWait,
+    kPhysical,
+    kAvailable,
+    kSwapTotal,
+    kSwapFree,
+    kAllThreads,
+    kClientThreads,
+    kPid,
+    kTgid,
+    kCmd,
+    kUserTime,
+    kSystemTime,
+    kStartTime,
+    kResident,
+    kMetricCount
+};
+
+const char* kMetricNames[kMetricCount] = {
+    "hinv.ncpu",
+    "kernel.all.cpu.idle",
+    "kernel.all.cpu.wait.total",
+    "kernel.percpu.cpu.idle",
+    "kernel.percpu.cpu.wait.total",
+    "mem.physmem",
+    "mem.util.available",
+    "mem.util.swapTotal",
+    "mem.util.swapFree",
+    "proc.control.all.threads",
+    "proc.control.perclient.threads",
+    "proc.psinfo.pid",
+    "proc.psinfo.tgid",
+    "proc.psinfo.cmd",
+    "proc.psinfo.utime",
+    "proc.psinfo.stime",
+    "proc.psinfo.start_time",
+    "proc.psinfo.rss",
+};
+
+constexpr const char* kArgumentsMetric = "proc.psinfo.psargs";
+
+bool ExtractNumber(const pmValueSet& set, int i, int type, ULONGLONG& value)
+{
+    pmAtomValue atom{};
+    if (type == PM_TYPE_STRING || pmExtractValue(set.valfmt, &set.vlist[i], type, &atom, PM_TYPE_U64) < 0)
+        return false;
+    value = atom.ull;
+    return true;
+}
+
+bool ExtractText(const pmValueSet& set, int i, int type, std::string& text)
+{
+    pmAtomValue atom{};
+    if (type != PM_TYPE_STRING || pmExtractValue(set.valfmt, &set.vlist[i], type, &atom, PM_TYPE_STRING) < 0)
+        return false;
+    text = atom.cp ? atom.cp : "";
+    std::free(atom.cp);
+    return true;
+}
+
+// Each processor's value, in processor (instance) order.
+std::vector<ULONGLONG> PerProcessor(const pmValueSet* set, int type)
+{
+    std::vector<std::pair<int, ULONGLONG>> values;
+    for (int i = 0; set && i < set->numval; ++i) {
+        ULONGLONG value = 0;
+        if (ExtractNumber(*set, i, type, value))
+            values.emplace_back(set->vlist[i].inst, value);
+    }
+    std::sort(values.begin(), values.end());
+    std::vector<ULONGLONG> ordered;
+    for (const auto& [instance, value] : values)
+        ordered.push_back(value);
+    return ordered;
+}
+
+// The value sets of one fetch, by metric; null for a metric that was not asked for.
+struct FetchedValues {
+    std::array<const pmValueSet*, kMetricCount> sets{};
+    const std::vector<pmDesc>* descs = nullptr;
+
+    int Type(int metric) const { return (*descs)[static_cast<size_t>(metric)].type; }
+    bool Scalar(int metric, ULONGLONG& value) const
+    {
+        const pmValueSet* set = sets[static_cast<size_t>(metric)];
+        return set && set->numval == 1 && ExtractNumber(*set, 0, Type(metric), value);
+    }
+};
+
+void ReadMachine(const FetchedValues& values, PcpSample& sample)
+{
+    ULONGLONG processors = 0;
+    sample.processors = values.Scalar(kNcpu, processors) && processors <= (1u << 20) ? static_cast<int>(processors) : 0;
+    ULONGLONG idle = 0;
+    ULONGLONG wait = 0;
+    values.Scalar(kIdle, idle);
+    values.Scalar(kWait, wait);
+    sample.idleMs = idle + wait;
+    sample.processorIdleMs = PerProcessor(values.sets[kProcessorIdle], values.Type(kProcessorIdle));
+    const std::vector<ULONGLONG> waits = PerProcessor(values.sets[kProcessorWait], values.Type(kProcessorWait));
+    for (size_t i = 0; i < waits.size() && i < sample.processorIdleMs.size(); ++i)
+        sample.processorIdleMs[i] += waits[i];
+    ULONGLONG physical = 0;
+    ULONGLONG available = 0;
+    ULONGLONG swapTotal = 0;
+    ULONGLONG swapFree = 0;
+    sample.hasMemory = values.Scalar(kPhysical, physical) && values.Scalar(kAvailable, available) &&
+                       values.Scalar(kSwapTotal, swapTotal) && values.Scalar(kSwapFree, swapFree);
+    sample.physicalKb = physical;
+    sample.availableKb = std::min(available, physical);
+    sample.swapTotalKb = swapTotal;
+    sample.swapFreeKb = std::min(swapFree, swapTotal);
+}
+
+// Stores one metric's values into the tasks of the same instances.
+template <class Store>
+void ReadPerTask(const FetchedValues& values, int metric, const std::unordered_map<int, size_t>& byInstance,
+                 std::vector<PcpTask>& tasks, Store store)
+{
+    const pmValueSet* set = values.sets[static_cast<size_t>(metric)];
+    for (int i = 0; set && i < set->numval; ++i) {
+        const auto found = byInstance.find(set->vlist[i].inst);
+        if (found != byInstance.end())
+            store(*set, i, values.Type(metric), tasks[found->second]);
+    }
+}
+
+// False when the agent gave no process at all (absent, or refusing this client).
+bool ReadTasks(const FetchedValues& values, std::vector<PcpTask>& tasks, bool& threadMode)
+{
+    const pmValueSet* pids = values.sets[kPid];
+    if (!pids || pids->numval <= 0)
+        return false;
+    std::unordered_map<int, size_t> byInstance;
+    for (int i = 0; i < pids->numval; ++i) {
+        ULONGLONG pid = 0;
+        if (!ExtractNumber(*pids, i, values.Type(kPid), pid) || pid > 0xFFFFFFFFu)
+            continue;
+        byInstance.emplace(pids->vlist[i].inst, tasks.size());
+        PcpTask task;
+        task.pid = task.tgid = static_cast<DWORD>(pid);
+        tasks.push_back(std::move(task));
+    }
+    const auto number = [](auto field) {
+        return [field](const pmValueSet& set, int i, int type, PcpTask& task) {
+            ULONGLONG value = 0;
+            if (ExtractNumber(set, i, type, value))
+                field(task, value);
+        };
+    };
+    ReadPerTask(values, kTgid, byInstance, tasks,
+                number([](PcpTask& t, ULONGLONG v) { t.tgid = v <= 0xFFFFFFFFu ? static_cast<DWORD>(v) : t.pid; }));
+    ReadPerTask(values, kUserTime, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.timeMs += v; }));
+    ReadPerTask(values, kSystemTime, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.timeMs += v; }));
+    ReadPerTask(values, kStartTime, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.startMs = v; }));
+    ReadPerTask(values, kResident, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.rssKb = v; }));
+    ReadPerTask(values, kCmd, byInstance, tasks,
+                [](const pmValueSet& set, int i, int type, PcpTask& task) { ExtractText(set, i, type, task.name); });
+    ULONGLONG allThreads = 0;
+    ULONGLONG clientThreads = 0;
+    threadMode = (values.Scalar(kAllThreads, allThreads) && allThreads != 0) ||
+                 (values.Scalar(kClientThreads, clientThreads) && clientThreads != 0) ||
+                 std::any_of(tasks.begin(), tasks.end(), [](const PcpTask& t) { return t.tgid != t.pid; });
+    return true;
+}
+
+}  // namespace
+
+CPcpClient::~CPcpClient() { Close(); }
+
+void CPcpClient::Close()
+{
+    if (context_ >= 0)
+        pmDestroyContext(context_);
+    context_ = -1;
+}
+
+int CPcpClient::Connect(const std::string& spec)
+{
+    Close();
+    ledger_.Reset();
+    const int context = pmNewContext(PM_CONTEXT_HOST, spec.c_str());
+    if (context < 0)
+        return context;
+    context_ = context;
+    ids_.assign(kMetricCount, PM_ID_NULL);
+    descs_.assign(kMetricCount, pmDesc{});
+    const int found = pmLookupName(kMetricCount, kMetricNames, ids_.data());
+    if (found < 0 && found != PM_ERR_NAME) {
+        Close();
+        return found;
+    }
+    for (int m = 0; m < kMetricCount; ++m) {
+        if (ids_[m] != PM_ID_NULL && pmLookupDesc(ids_[m], &descs_[m]) < 0)
+            ids_[m] = PM_ID_NULL;
+    }
+    const char* arguments[] = {kArgumentsMetric};
+    if (pmLookupName(1, arguments, &argumentsId_) < 0)
+        argumentsId_ = PM_ID_NULL;
+    processDomain_ = ids_[kPid] != PM_ID_NULL ? descs_[kPid].indom : PM_INDOM_NULL;
+    return 0;
+}
+
+bool CPcpClient::IsConnectionLost(int error)
+{
+    return error == PM_ERR_IPC || error == PM_ERR_TIMEOUT || error == PM_ERR_EOF || error == PM_ERR_NOTCONN ||
+           error == PM_ERR_NOCONTEXT || error == PM_ERR_RESET || error == -ECONNRESET || error == -EPIPE ||
+           error == -ETIMEDOUT || error == -ECONNREFUSED;
+}
+
+int CPcpClient::Fetch(PcpSample& sample)
+{
+    if (context_ < 0)
+        return PM_ERR_NOTCONN;
+    if (pmUseContext(context_) < 0) {
+        Close();
+        return PM_ERR_NOCONTEXT;
+    }
+    // Metrics this machine lacks are left out of the request rather than failing it.
+    std::vector<pmID> wanted;
+    std::vector<int> slots(kMetricCount, -1);
+    for (int m = 0; m < kMetricCount; ++m) {
+        if (ids_[m] != PM_ID_NULL) {
+            slots[m] = static_cast<int>(wanted.size());
+            wanted.push_back(ids_[m]);
+        }
+    }
+    if (wanted.empty())
+        return kPcpNoProcessValues;
+    pmResult* result = nullptr;
+    const int status = pmFetch(static_cast<int>(wanted.size()), wanted.data(), &result);
+    if (status < 0) {
+        if (IsConnectionLost(status))
+            Close();
+        return status;
+    }
+    FetchedValues values;
+    values.descs = &descs_;
+    for (int m = 0; m < kMetricCount; ++m)
+        values.sets[m] = slots[m] >= 0 && slots[m] < result->numpmid ? result->vset[slots[m]] : nullptr;
+    ReadMachine(values, sample);
+    std::vector<PcpTask> tasks;
+    bool threadMode = false;
+    sample.hasProcesses = ReadTasks(values, tasks, threadMode);
+    pmFreeResult(result);
+    ledger_.Shape(std::move(tasks), threadMode,
+                  [this](const std::vector<DWORD>& pids) {
+                      std::unordered_map<DWORD, std::string> arguments;
+                      FetchArguments(pids, arguments);
+                      return arguments;
+                  },
+                  sample);
+    return sample.hasProcesses ? 0 : kPcpNoProcessValues;
+}
+
+// Narrows the process instances to these pids for one fetch of their arguments, then widens
+// them to all again, so the next full fetch is unaffected.
+int CPcpClient::FetchArguments(const std::vector<DWORD>& pids, std::unordered_map<DWORD, std::string>& arguments)
+{
+    if (argumentsId_ == PM_ID_NULL || processDomain_ == PM_INDOM_NULL || context_ < 0)
+        return PM_ERR_NAME;
+    std::vector<int> instances(pids.begin(), pids.end());
+    pmDelProfile(processDomain_, 0, nullptr);
+    pmAddProfile(processDomain_, static_cast<int>(instances.size()), instances.data());
+    pmResult* result = nullptr;
+    const int status = pmFetch(1, &argumentsId_, &result);
+    pmAddProfile(processDomain_, 0, nullptr);
+    if (status < 0) {
+        if (IsConnectionLost(status))
+            Close();
+        return status;
+    }
+    const pmValueSet* set = result->numpmid == 1 ? result->vset[0] : nullptr;
+    for (int i = 0; set && i < set->numval; ++i) {
+        std::string text;
+        if (ExtractText(*set, i, PM_TYPE_STRING, text))
+            arguments.emplace(static_cast<DWORD>(set->vlist[i].inst), std::move(text));
+    }
+    pmFreeResult(result);
+    return 0;
+}
+
+std::string CPcpClient::ReasonFor(int error)
+{
+    switch (error) {
+    case 0:
+        return {};
+    case kPcpNoProcessValues:
+        return "no access to processes";
+    case -ECONNREFUSED:
+        return "connection refused";
+    case -EHOSTUNREACH:
+    case -ENETUNREACH:
+        return "unreachable";
+    case PM_ERR_TIMEOUT:
+    case -ETIMEDOUT:
+        return "not answering";
+    case PM_ERR_PERMISSION:
+        return "not allowed";
+    case PM_ERR_NEEDCLIENTCERT:
+    case PM_ERR_TLS:
+        return "secure connection failed";
+    default: {
+        char text[PM_MAXERRMSGLEN];
+        return pmErrStr_r(error, text, sizeof text);
+    }
+    }
+}

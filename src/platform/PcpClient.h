@@ -1,0 +1,54 @@
+#pragma once
+// One libpcp connection to the pmcd of a remote machine, and the fetch that turns its answer
+// into a PcpSample.
+//
+// Call order: Connect, then Fetch as often as wanted; after a failed Fetch that lost the
+// connection (Connected() false) Connect again. Every call may wait for the network (libpcp
+// gives up on a silent pmcd after its own time-outs), so only a thread of its own may use a
+// client; it is never used from two threads.
+//
+// Results are 0 or libpcp's negative error codes; ReasonFor turns one into the few words the
+// status bar shows. Nothing is thrown or logged.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <pcp/pmapi.h>
+
+#include "platform/PcpSample.h"
+#include "platform/PcpTaskLedger.h"
+
+// Not one of libpcp's codes: the proc agent answered without a single process value.
+constexpr int kPcpNoProcessValues = -0x7ffffff0;
+
+class CPcpClient {
+public:
+    CPcpClient() = default;
+    ~CPcpClient();
+    CPcpClient(const CPcpClient&) = delete;
+    CPcpClient& operator=(const CPcpClient&) = delete;
+
+    // Opens a context for the host specification and looks up the metrics. A later Connect
+    // first closes the context it replaces.
+    int Connect(const std::string& spec);
+    bool Connected() const { return context_ >= 0; }
+
+    // One fetch of every metric, plus, for processes whose name the kernel cut, one of their
+    // arguments. An error that ends the connection closes the context.
+    int Fetch(PcpSample& sample);
+
+    static std::string ReasonFor(int error);
+
+private:
+    void Close();
+    int FetchArguments(const std::vector<DWORD>& pids, std::unordered_map<DWORD, std::string>& arguments);
+    static bool IsConnectionLost(int error);
+
+    int context_ = -1;           // libpcp context handle, -1 when not connected
+    std::vector<pmID> ids_;      // the metrics in the order of the metric table; PM_ID_NULL if absent
+    std::vector<pmDesc> descs_;  // their descriptors, for extracting values
+    pmID argumentsId_ = PM_ID_NULL;  // proc.psinfo.psargs
+    pmInDom processDomain_ = PM_INDOM_NULL;
+    CPcpTaskLedger ledger_;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The performance data of a remote machine, fetched through Performance Co-Pilot (libpcp and the
+// machine's pmcd) and served as the same blocks the /proc source builds (platform/PerfFormat.h,
+// value names as in platform/ProcPerfSource.h).
+//
+// Threads: connecting and fetching run on a thread of the source's own, because a silent pmcd
+// keeps a libpcp call waiting for seconds. Query, ProcessorCount and Status are for the
+// user-interface thread and never wait for the network: each Query asks the fetching thread for a
+// new fetch and answers from the newest one that has arrived, so a refresh sees the machine as it
+// was at about the previous refresh.
+//
+// Blocks hold, besides the objects the value name asks for:
+// - in the Process object, "Working Set" (8 bytes: proc.psinfo.rss in bytes) after the counters
+//   of the /proc source; Idle and _Total carry 0;
+// - a "Memory" object with one instance, "_Total": "Physical Bytes", "Available Bytes", "Paging
+//   File Bytes" (memory and swap) and "Paging File Free Bytes" (available memory and free swap),
+//   each 8 bytes, when the machine gave all four figures.
+// The Thread object holds the machine's threads only where its proc agent runs in thread mode;
+// otherwise a process has no thread instances (the Idle per-processor threads and _Total are
+// there either way).
+//
+// Status: connecting until the first answer; answering while answers come; not answering once
+// a fetch (or a reconnection) has waited longer than kAnswerWithin or libpcp has timed out;
+// failed with a reason when a connection is refused, the host is unknown or the agent refuses
+// process values. Whenever the status is not answering, Query returns the status's error and no
+// block, so the lists turn their rows stale; answers coming back make it answering again. A lost
+// or refused connection is tried again every kRetryDelay; a refused authentication is not.
+//
+// The destructor tells the fetching thread to stop and does not wait for it: a thread still
+// inside libpcp ends by itself when its call returns.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/MachineStatus.h"
+#include "platform/PcpSample.h"
+#include "platform/PerfBlockWriter.h"
+#include "platform/ProcPerfSource.h"
+
+class CPcpPerfSource {
+public:
+    static constexpr std::chrono::milliseconds kAnswerWithin{3000};
+    static constexpr std::chrono::milliseconds kRetryDelay{2000};
+
+    // Starts connecting to the host specification (platform/MachineSpec.h), unless it is not
+    // one: the status is then failed with "bad address" and nothing is looked up.
+    explicit CPcpPerfSource(const std::string& spec);
+    ~CPcpPerfSource();
+    CPcpPerfSource(const CPcpPerfSource&) = delete;
+    CPcpPerfSource& operator=(const CPcpPerfSource&) = delete;
+
+    // Answers as RegQueryValueExA does; a query that gets only the size or ERROR_MORE_DATA keeps
+    // its block for the retry with the same value name, as the /proc source does.
+    LONG Query(const std::string& valueName, BYTE* data, DWORD* cbData);
+
+    // hinv.ncpu of the newest answer; none before the first.
+    std::optional<int> ProcessorCount() const;
+
+    MachineStatus Status() const;
+
+    // How many answers have arrived so far, for waiting on the next one.
+    unsigned Answers() const;
+
+private:
+    struct Shared;
+
+    static void Fetching(std::shared_ptr<Shared> shared, std::string spec, std::string host);
+    void WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample);
+    void WriteProcesses(const PcpSample& sample);
+    void WriteThreads(const CProcPerfSource::Request& request, const PcpSample& sample);
+    void WriteMemory(const PcpSample& sample);
+
+    std::shared_ptr<Shared> shared_;  // with the fetching thread
+    CPerfBlockWriter writer_;         // the last block built
+    bool keepBlock_ = false;          // writer_ holds a block to serve to a retry of keptName_
+    std::string keptName_;
+};

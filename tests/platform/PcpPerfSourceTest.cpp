@@ -1,0 +1,372 @@
+// The remote source against a real pmcd of the test's own on 127.0.0.1, reading this same
+// machine, so what it serves can be held against /proc.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/PcpPerfSource.h"
+#include "platform/PerfTitles.h"
+#include "platform/Registry.h"
+#include "support/HelperProcess.h"
+#include "support/PcpDaemon.h"
+#include "support/PerfBlockReader.h"
+
+namespace {
+
+using namespace perf_title;
+using Clock = std::chrono::steady_clock;
+
+template <class Condition> bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// One query as a refresh makes it: a buffer grown until the block fits.
+template <class Query> ReadBlock QueryBlock(Query query, const std::string& valueName, LONG* result = nullptr)
+{
+    std::vector<BYTE> buffer(1024);
+    DWORD size = 0;
+    LONG answer = ERROR_MORE_DATA;
+    while (answer == ERROR_MORE_DATA) {
+        buffer.resize(buffer.size() + 4096);
+        size = static_cast<DWORD>(buffer.size());
+        answer = query(valueName, buffer.data(), &size);
+    }
+    if (result)
+        *result = answer;
+    return ReadPerfBlock(std::span<const BYTE>(buffer.data(), answer == ERROR_SUCCESS ? size : 0));
+}
+
+ReadBlock RemoteBlock(CPcpPerfSource& source, const std::string& valueName, LONG* result = nullptr)
+{
+    return QueryBlock([&](const std::string& name, BYTE* data, DWORD* size) { return source.Query(name, data, size); },
+                      valueName, result);
+}
+
+ReadBlock LocalBlock(const std::string& valueName)
+{
+    return QueryBlock(
+        [](const std::string& name, BYTE* data, DWORD* size) {
+            return RegQueryValueExA(HKEY_PERFORMANCE_DATA, name.c_str(), nullptr, nullptr, data, size);
+        },
+        valueName);
+}
+
+struct Seen {
+    std::string name;
+    ULONGLONG time;
+    ULONGLONG start;
+};
+
+std::map<ULONGLONG, Seen> ProcessesOf(const ReadBlock& block)
+{
+    std::map<ULONGLONG, Seen> seen;
+    const ReadObject* processes = block.Object(kProcess);
+    for (size_t i = 1; processes && i + 1 < processes->instances.size(); ++i) {
+        const ReadInstance& instance = processes->instances[i];
+        seen[processes->Value(instance, kIdProcess)] = {instance.name, processes->Value(instance, kProcessorTime),
+                                                        processes->Value(instance, kElapsedTime)};
+    }
+    return seen;
+}
+
+ULONGLONG MeminfoKb(const std::string& field)
+{
+    std::ifstream in("/proc/meminfo");
+    std::string name;
+    ULONGLONG value = 0;
+    std::string unit;
+    while (in >> name >> value >> unit)
+        if (name == field + ":")
+            return value;
+    return 0;
+}
+
+class PcpPerfSourceTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(daemon.Ready()) << "the test's pmcd did not start"; }
+
+    // A source that has had its first answer and is idle: no fetch in flight, none wanted.
+    std::unique_ptr<CPcpPerfSource> AnsweringSource()
+    {
+        auto source = std::make_unique<CPcpPerfSource>(daemon.Spec());
+        EXPECT_TRUE(WaitFor([&] { return source->Answers() >= 1; }));
+        EXPECT_EQ(source->Status().state, MachineState::kAnswering);
+        return source;
+    }
+
+    // The block of an answer fetched after this call began: the query asks for a fetch, the
+    // next query after its answer serves it.
+    ReadBlock FreshBlock(CPcpPerfSource& source, const std::string& valueName)
+    {
+        const unsigned before = source.Answers();
+        RemoteBlock(source, valueName);
+        EXPECT_TRUE(WaitFor([&] { return source.Answers() > before; }));
+        return RemoteBlock(source, valueName);
+    }
+
+    PcpDaemon daemon;
+};
+
+TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
+{
+    HelperProcess child("threads", {"2"});
+    auto source = AnsweringSource();
+    const ReadBlock before = LocalBlock(std::to_string(kProcess));
+    const ReadBlock remote = FreshBlock(*source, std::to_string(kProcess));
+    const ReadBlock after = LocalBlock(std::to_string(kProcess));
+    ASSERT_EQ(remote.error, "");
+    const ReadObject* object = remote.Object(kProcess);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->instances.front().name, "Idle");
+    EXPECT_EQ(object->instances.back().name, "_Total");
+
+    const auto first = ProcessesOf(before);
+    const auto seen = ProcessesOf(remote);
+    const auto last = ProcessesOf(after);
+    ASSERT_TRUE(seen.contains(static_cast<ULONGLONG>(child.Pid())));
+    int compared = 0;
+    for (const auto& [pid, early] : first) {
+        const auto late = last.find(pid);
+        if (late == last.end() || late->second.start != early.start)
+            continue;  // ended or replaced between the two local reads
+        const auto found = seen.find(pid);
+        ASSERT_NE(found, seen.end()) << "process " << pid << " (" << early.name << ") missing remotely";
+        // A kernel worker's name follows the work it does, so it may change between reads.
+        EXPECT_TRUE(found->second.name == early.name || found->second.name == late->second.name)
+            << pid << " " << found->second.name << " / " << early.name;
+        EXPECT_EQ(found->second.start, early.start) << pid;
+        // Read between the two local reads, so its processor time lies between theirs.
+        EXPECT_GE(found->second.time, early.time) << pid << " " << early.name;
+        EXPECT_LE(found->second.time, late->second.time) << pid << " " << early.name;
+        ++compared;
+    }
+    EXPECT_GT(compared, 3);
+    EXPECT_EQ(seen.size() + 2, object->instances.size()) << "one instance per process, ids unique";
+}
+
+TEST_F(PcpPerfSourceTest, WorkingSetsAndMemoryFiguresAreTheMachines)
+{
+    HelperProcess child("threads", {"0"});
+    const auto residentBytes = [&] {
+        std::ifstream status("/proc/" + std::to_string(child.Pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("VmRSS:"))
+                return std::stoull(line.substr(6)) * 1024;
+        return 0ull;
+    };
+    auto source = AnsweringSource();
+    const ULONGLONG before = residentBytes();
+    const ReadBlock block = FreshBlock(*source, std::to_string(kProcess));
+    const ULONGLONG after = residentBytes();
+    const ReadObject* processes = block.Object(kProcess);
+    ASSERT_NE(processes, nullptr);
+    ULONGLONG workingSet = 0;
+    for (const ReadInstance& instance : processes->instances)
+        if (processes->Value(instance, kIdProcess) == static_cast<ULONGLONG>(child.Pid()))
+            workingSet = processes->Value(instance, kWorkingSet);
+    // The helper only waits, but its instrumented runtime may still touch a few pages meanwhile.
+    EXPECT_GE(workingSet, std::min(before, after) * 9 / 10);
+    EXPECT_LE(workingSet, std::max(before, after) * 11 / 10);
+
+    const ReadObject* memory = block.Object(kMemory);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_EQ(memory->instances.size(), 1u);
+    const ReadInstance& total = memory->instances[0];
+    EXPECT_EQ(memory->Value(total, kPhysicalBytes), MeminfoKb("MemTotal") * 1024);
+    EXPECT_EQ(memory->Value(total, kPagingFileBytes), (MeminfoKb("MemTotal") + MeminfoKb("SwapTotal")) * 1024);
+    EXPECT_LE(memory->Value(total, kAvailableBytes), memory->Value(total, kPhysicalBytes));
+    EXPECT_LE(memory->Value(total, kPagingFileFreeBytes), memory->Value(total, kPagingFileBytes));
+    EXPECT_GT(memory->Value(total, kAvailableBytes), 0u);
+    EXPECT_EQ(source->ProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+TEST_F(PcpPerfSourceTest, AnAgentWithoutThreadModeGivesAProcessNoThreads)
+{
+    HelperProcess child("threads", {"3"});
+    auto source = AnsweringSource();
+    const std::string threadsOfChild =
+        std::to_string(kProcess) + " " + std::to_string(kThread) + " " + std::to_string(child.Pid());
+    const ReadBlock block = FreshBlock(*source, threadsOfChild);
+    ASSERT_EQ(block.error, "");
+    ASSERT_NE(block.Object(kProcess), nullptr);
+    const ReadObject* threads = block.Object(kThread);
+    ASSERT_NE(threads, nullptr);
+    EXPECT_TRUE(threads->instances.empty()) << "no thread is made up for it";
+}
+
+TEST(PcpThreadModeTest, ThreadsOfEachProcessAreListedUnderItsPosition)
+{
+    PcpDaemon daemon(PcpDaemon::Threads::kThreadMode);
+    ASSERT_TRUE(daemon.Ready());
+    HelperProcess child("threads", {"3"});
+    CPcpPerfSource source(daemon.Spec());
+    ASSERT_TRUE(WaitFor([&] { return source.Answers() >= 1; }));
+    RemoteBlock(source, std::to_string(kProcess));
+    ASSERT_TRUE(WaitFor([&] { return source.Answers() >= 2; }));
+
+    const std::string pid = std::to_string(child.Pid());
+    const ReadBlock block =
+        RemoteBlock(source, std::to_string(kProcess) + " " + std::to_string(kThread) + " " + pid);
+    ASSERT_EQ(block.error, "");
+    const ReadObject* processes = block.Object(kProcess);
+    const ReadObject* threads = block.Object(kThread);
+    ASSERT_NE(processes, nullptr);
+    ASSERT_NE(threads, nullptr);
+    DWORD position = 0;
+    for (size_t i = 0; i < processes->instances.size(); ++i)
+        if (processes->Value(processes->instances[i], kIdProcess) == static_cast<ULONGLONG>(child.Pid()))
+            position = static_cast<DWORD>(i);
+    ASSERT_GT(position, 0u);
+    std::set<ULONGLONG> expected;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + pid + "/task"))
+        expected.insert(std::stoull(entry.path().filename().string()));
+    std::set<ULONGLONG> listed;
+    for (const ReadInstance& thread : threads->instances) {
+        EXPECT_EQ(thread.parentObjectInstance, position);
+        EXPECT_EQ(threads->Value(thread, kIdProcess), static_cast<ULONGLONG>(child.Pid()));
+        listed.insert(threads->Value(thread, kIdThread));
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(expected.size(), 4u);
+}
+
+TEST_F(PcpPerfSourceTest, ASilentCollectorNeverHoldsTheCallerAndTurnsNotAnsweringUntilItResumes)
+{
+    auto source = AnsweringSource();
+    const std::string processes = std::to_string(kProcess);
+    daemon.Pause();
+    LONG result = ERROR_SUCCESS;
+    auto longest = Clock::duration::zero();
+    const bool silent = WaitFor([&] {
+        const auto start = Clock::now();
+        RemoteBlock(*source, processes, &result);
+        longest = std::max(longest, Clock::now() - start);
+        return result == ERROR_SEM_TIMEOUT;
+    });
+    const MachineStatus status = source->Status();
+    daemon.Resume();
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(status.state, MachineState::kNotAnswering);
+    EXPECT_EQ(status.reason, "not answering");
+    // libpcp waits 10 s for a silent pmcd; a caller that waited with it would show here.
+    EXPECT_LT(longest, std::chrono::seconds(2));
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            RemoteBlock(*source, processes, &result);
+            return result == ERROR_SUCCESS;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(source->Status().state, MachineState::kAnswering);
+    EXPECT_NE(RemoteBlock(*source, processes).Object(kProcess), nullptr);
+}
+
+struct UnreachableCase {
+    std::string spec;
+    MachineState state;
+    const char* reason;
+    LONG error;
+};
+
+TEST(PcpUnreachableTest, RefusedConnectionsAndBadAddressesSayWhy)
+{
+    int refusingPort = 0;
+    const int holder = PcpDaemon::RefusingPort(refusingPort);
+    ASSERT_GT(refusingPort, 0);
+    const UnreachableCase cases[] = {
+        {"127.0.0.1:" + std::to_string(refusingPort), MachineState::kFailed, "connection refused",
+         ERROR_CONNECTION_REFUSED},
+        {"127.0.0.256", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
+        {"127.0.0.1:99999", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
+        {"ftp://127.0.0.1", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
+    };
+    for (const UnreachableCase& c : cases) {
+        CPcpPerfSource source(c.spec);
+        EXPECT_TRUE(WaitFor([&] { return source.Status().state != MachineState::kConnecting; })) << c.spec;
+        const MachineStatus status = source.Status();
+        EXPECT_EQ(status.state, c.state) << c.spec;
+        EXPECT_EQ(status.reason, c.reason) << c.spec;
+        LONG result = ERROR_SUCCESS;
+        RemoteBlock(source, std::to_string(kProcess), &result);
+        EXPECT_EQ(result, c.error) << c.spec;
+        EXPECT_EQ(source.ProcessorCount(), std::nullopt);
+    }
+    close(holder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegistryRemoteTest, AMissingOrEmptyMachineNameIsThisMachine)
+{
+    for (const char* name : {static_cast<const char*>(nullptr), "", "\\\\"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegConnectRegistryA(name, HKEY_PERFORMANCE_DATA, &key), ERROR_SUCCESS);
+        EXPECT_EQ(key, HKEY_PERFORMANCE_DATA);
+        EXPECT_EQ(RegQueryMachineStatus(key).state, MachineState::kLocal);
+    }
+    HKEY key = nullptr;
+    HKEY notARoot = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM", 0, KEY_READ, &notARoot), ERROR_SUCCESS);
+    EXPECT_EQ(RegConnectRegistryA("127.0.0.1", notARoot, &key), ERROR_INVALID_HANDLE);
+    RegCloseKey(notARoot);
+}
+
+TEST_F(PcpPerfSourceTest, ARemoteRegistryServesNamesCountAndBlocksOfThatMachine)
+{
+    HKEY performance = nullptr;
+    HKEY machine = nullptr;
+    ASSERT_EQ(RegConnectRegistryA(("\\\\" + daemon.Spec()).c_str(), HKEY_PERFORMANCE_DATA, &performance),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegConnectRegistryA(daemon.Spec().c_str(), HKEY_LOCAL_MACHINE, &machine), ERROR_SUCCESS);
+    EXPECT_NE(performance, HKEY_PERFORMANCE_DATA);
+
+    // The names need no answer: they are the same table as this machine's.
+    std::vector<BYTE> names(4096);
+    DWORD size = static_cast<DWORD>(names.size());
+    ASSERT_EQ(RegQueryValueExA(performance, "Counter 009", nullptr, nullptr, names.data(), &size), ERROR_SUCCESS);
+    const std::span<const BYTE> table = PerfNameTable();
+    EXPECT_EQ(std::vector<BYTE>(names.begin(), names.begin() + size), std::vector<BYTE>(table.begin(), table.end()));
+
+    ASSERT_TRUE(WaitFor([&] { return RegQueryMachineStatus(performance).state == MachineState::kAnswering; }));
+    EXPECT_EQ(RegQueryMachineStatus(machine).state, MachineState::kAnswering) << "one connection for both keys";
+    HKEY environment = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(machine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
+                            KEY_READ, &environment),
+              ERROR_SUCCESS);
+    char count[16] = "";
+    size = sizeof count;
+    ASSERT_EQ(RegQueryValueExA(environment, "NUMBER_OF_PROCESSORS", nullptr, nullptr, reinterpret_cast<BYTE*>(count),
+                               &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::stol(count), sysconf(_SC_NPROCESSORS_ONLN));
+    EXPECT_EQ(RegQueryMachineStatus(environment).state, MachineState::kAnswering);
+
+    const ReadBlock block = QueryBlock(
+        [&](const std::string& name, BYTE* data, DWORD* bytes) {
+            return RegQueryValueExA(performance, name.c_str(), nullptr, nullptr, data, bytes);
+        },
+        std::to_string(kProcess));
+    EXPECT_EQ(block.error, "");
+    EXPECT_TRUE(ProcessesOf(block).contains(static_cast<ULONGLONG>(getpid())));
+    RegCloseKey(environment);
+    RegCloseKey(machine);
+    RegCloseKey(performance);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/PcpTaskLedger.h"
+
+namespace {
+
+PcpTask Task(DWORD pid, DWORD tgid, ULONGLONG timeMs, std::string name, ULONGLONG startMs = 100)
+{
+    PcpTask task;
+    task.pid = pid;
+    task.tgid = tgid;
+    task.timeMs = timeMs;
+    task.startMs = startMs;
+    task.name = std::move(name);
+    return task;
+}
+
+// Answers with the arguments it was given and records every question.
+struct Arguments {
+    std::unordered_map<DWORD, std::string> known;
+    std::vector<std::vector<DWORD>> asked;
+
+    CPcpTaskLedger::ArgumentSource Source()
+    {
+        return [this](const std::vector<DWORD>& pids) {
+            asked.push_back(pids);
+            std::unordered_map<DWORD, std::string> answer;
+            for (DWORD pid : pids)
+                if (known.contains(pid))
+                    answer[pid] = known[pid];
+            return answer;
+        };
+    }
+};
+
+TEST(PcpTaskLedgerTest, ProcessesComeInPidOrderAndThreadsOfMissingProcessesAreLeftOut)
+{
+    CPcpTaskLedger ledger;
+    PcpSample sample;
+    ledger.Shape({Task(30, 30, 1, "c"), Task(7, 7, 1, "a"), Task(12, 12, 1, "b"), Task(41, 40, 1, "orphan")}, false,
+                 nullptr, sample);
+    ASSERT_EQ(sample.processes.size(), 3u);
+    EXPECT_EQ(sample.processes[0].pid, 7u);
+    EXPECT_EQ(sample.processes[1].pid, 12u);
+    EXPECT_EQ(sample.processes[2].pid, 30u);
+    EXPECT_FALSE(sample.hasThreads);
+    EXPECT_TRUE(sample.threads.empty());
+}
+
+TEST(PcpTaskLedgerTest, CutNamesAreCompletedOncePerProcessLifetime)
+{
+    CPcpTaskLedger ledger;
+    Arguments arguments;
+    arguments.known = {{5, "/usr/libexec/gsd-housekeeping --flag"}, {6, "/bin/other-program"},
+                       {8, "gnome-session-binary-x"}};
+    const std::vector<PcpTask> tasks{Task(5, 5, 1, "gsd-housekeepin"), Task(6, 6, 1, "ab-long-name-cu"),
+                                     Task(7, 7, 1, "short"), Task(8, 8, 1, "gnome-session-b")};
+    PcpSample sample;
+    ledger.Shape(tasks, false, arguments.Source(), sample);
+    ASSERT_EQ(arguments.asked.size(), 1u);
+    EXPECT_EQ(arguments.asked[0], (std::vector<DWORD>{5, 6, 8}));  // not the uncut "short"
+    EXPECT_EQ(sample.processes[0].name, "gsd-housekeeping");
+    EXPECT_EQ(sample.processes[1].name, "ab-long-name-cu");  // its argument is not the longer form
+    EXPECT_EQ(sample.processes[2].name, "short");
+    EXPECT_EQ(sample.processes[3].name, "gnome-session-binary-x");
+
+    ledger.Shape(tasks, false, arguments.Source(), sample);
+    EXPECT_EQ(arguments.asked.size(), 1u) << "the same processes are not asked about again";
+    EXPECT_EQ(sample.processes[0].name, "gsd-housekeeping");
+
+    // A new process under a known pid (another start) is asked about afresh.
+    std::vector<PcpTask> restarted = tasks;
+    restarted[0].startMs = 900;
+    arguments.known[5] = "/usr/bin/gsd-housekeeping-two";
+    ledger.Shape(restarted, false, arguments.Source(), sample);
+    ASSERT_EQ(arguments.asked.size(), 2u);
+    EXPECT_EQ(arguments.asked[1], (std::vector<DWORD>{5}));
+    EXPECT_EQ(sample.processes[0].name, "gsd-housekeeping-two");
+}
+
+TEST(PcpTaskLedgerTest, ThreadModeGivesEachProcessTheTimeOfAllItsThreadsEvenAfterOneEnds)
+{
+    CPcpTaskLedger ledger;
+    PcpSample sample;
+    // Process 10 with its main thread (10 ms) and threads 11 (200 ms) and 12 (300 ms).
+    ledger.Shape({Task(12, 10, 300, "worker"), Task(10, 10, 10, "app"), Task(11, 10, 200, "worker"),
+                  Task(20, 20, 5, "single")},
+                 true, nullptr, sample);
+    ASSERT_EQ(sample.processes.size(), 2u);
+    EXPECT_EQ(sample.processes[0].timeMs, 510u);
+    EXPECT_EQ(sample.processes[1].timeMs, 5u);
+    ASSERT_EQ(sample.threads.size(), 4u);
+    EXPECT_EQ(sample.threads[0].pid, 10u);
+    EXPECT_EQ(sample.threads[1].pid, 11u);
+    EXPECT_EQ(sample.threads[2].pid, 12u);
+    EXPECT_EQ(sample.threads[3].pid, 20u);
+
+    // Thread 12 ends after 320 ms; 11 goes on to 250 ms: the process's time only grows.
+    ledger.Shape({Task(10, 10, 10, "app"), Task(11, 10, 250, "worker"), Task(20, 20, 5, "single")}, true, nullptr,
+                 sample);
+    EXPECT_EQ(sample.processes[0].timeMs, 560u) << "300 of the ended thread + 260 of the live ones";
+
+    // The same pid started again is a new process: nothing of the old one is carried over.
+    ledger.Shape({Task(10, 10, 1, "app", 5000), Task(20, 20, 5, "single")}, true, nullptr, sample);
+    EXPECT_EQ(sample.processes[0].timeMs, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#pragma once
+// A Performance Co-Pilot collector of the test's own: pmcd with the linux and proc agents,
+// listening on 127.0.0.1 only, on a port of its own, with a configuration, name space, run and
+// log directory of its own in a temporary directory. Its proc agent lets this machine's TCP
+// clients read every process (-A); thread mode (-L) on request. Stopped by its pid when the
+// fixture goes; Pause and Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
+//
+// Spec() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QTemporaryDir>
+#include <pcp/pmapi.h>
+
+extern char** environ;
+
+class PcpDaemon {
+public:
+    enum class Threads { kProcessesOnly, kThreadMode };
+
+    explicit PcpDaemon(Threads threads = Threads::kProcessesOnly)
+    {
+        dir_ = dirHolder_.path().toStdString();
+        if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode))
+            return;
+        for (int attempt = 0; attempt < 5 && !Ready(); ++attempt) {
+            port_ = FreePort();
+            Start();
+            if (!WaitUntilAnswering())
+                Stop();
+        }
+    }
+
+    ~PcpDaemon() { Stop(); }
+    PcpDaemon(const PcpDaemon&) = delete;
+    PcpDaemon& operator=(const PcpDaemon&) = delete;
+
+    // True once pmcd answers a fetch on its port.
+    bool Ready() const { return pid_ > 0 && answered_; }
+    std::string Spec() const { return "127.0.0.1:" + std::to_string(port_); }
+    pid_t Pid() const { return pid_; }
+
+    void Pause() const { kill(pid_, SIGSTOP); }
+    void Resume() const { kill(pid_, SIGCONT); }
+
+    // A loopback port with nothing listening on it, held bound (so no one else takes it) until
+    // the returned descriptor is closed: connecting there is refused.
+    static int RefusingPort(int& port)
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            port = 0;
+        else
+            port = ntohs(address.sin_port);
+        return fd;
+    }
+
+private:
+    static sockaddr_in Loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    static int FreePort()
+    {
+        int port = 0;
+        close(RefusingPort(port));
+        return port;
+    }
+
+    static std::string Config(const char* name)
+    {
+        const char* value = pmGetConfig(name);
+        return value ? value : "";
+    }
+
+    // The name space of the three agents, merged from the installed pieces.
+    bool WriteNameSpace()
+    {
+        const std::string pmns = Config("PCP_VAR_DIR") + "/pmns/";
+        return Run({Config("PCP_BINADM_DIR") + "/pmnsmerge", pmns + "root_pmcd", pmns + "root_linux",
+                    pmns + "root_proc", dir_ + "/root"});
+    }
+
+    bool WriteConfiguration(bool threadMode)
+    {
+        const std::string agents = Config("PCP_PMDAS_DIR");
+        std::ofstream conf(dir_ + "/pmcd.conf");
+        conf << "pmcd\t2\tdso\tpmcd_init\t" << agents << "/pmcd/pmda_pmcd.so\n"
+             << "proc\t3\tpipe\tbinary\t" << agents << "/proc/pmdaproc -d 3 -A" << (threadMode ? " -L" : "") << "\n"
+             << "linux\t60\tpipe\tbinary\t" << agents << "/linux/pmdalinux\n"
+             << "\n[access]\n"
+             << "disallow \".*\" : store;\n"
+             << "disallow \":*\" : store;\n"
+             << "allow \"127.0.0.1\" : fetch;\n";
+        return static_cast<bool>(conf);
+    }
+
+    void Start()
+    {
+        const passwd* user = getpwuid(getuid());
+        const std::vector<std::string> argv{Config("PCP_BINADM_DIR") + "/pmcd",
+                                            "-f", "-A", "-i", "127.0.0.1", "-p", std::to_string(port_),
+                                            "-c", dir_ + "/pmcd.conf", "-n", dir_ + "/root",
+                                            "-s", dir_ + "/pmcd.socket", "-l", dir_ + "/pmcd.log",
+                                            "-x", dir_ + "/pmcd.fatal", "-U", user ? user->pw_name : "root"};
+        // The pid file and the agents' logs go into the fixture's directory too.
+        std::vector<std::string> environment{"PCP_RUN_DIR=" + dir_, "PCP_LOG_DIR=" + dir_};
+        for (char** variable = environ; *variable; ++variable)
+            environment.emplace_back(*variable);
+        pid_ = Spawn(argv, environment, dir_);
+        answered_ = false;
+    }
+
+    bool WaitUntilAnswering()
+    {
+        const std::string spec = Spec();
+        for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
+            const int context = pmNewContext(PM_CONTEXT_HOST, spec.c_str());
+            if (context >= 0) {
+                const char* names[] = {"hinv.ncpu", "proc.psinfo.pid"};
+                pmID ids[2];
+                pmResult* result = nullptr;
+                answered_ = pmLookupName(2, names, ids) == 2 && pmFetch(2, ids, &result) >= 0 &&
+                            result->vset[1]->numval > 0;
+                if (result)
+                    pmFreeResult(result);
+                pmDestroyContext(context);
+                if (answered_)
+                    return true;
+            }
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGCONT);
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+    static pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                       const std::string& directory)
+    {
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (const std::string& e : environment)
+            env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (directory.empty() || chdir(directory.c_str()) == 0)
+                execve(args[0], args.data(), env.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    bool Run(const std::vector<std::string>& argv) const
+    {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable)
+            environment.emplace_back(*variable);
+        const pid_t pid = Spawn(argv, environment, dir_);
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    QTemporaryDir dirHolder_;
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = 0;
+    bool answered_ = false;
+};
