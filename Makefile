@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUNTIME_DIR := $(CURDIR)/build-test/runtime
 
-.PHONY: run test deps build build-test bench build-fuzz fuzz fuzz-smoke
+.PHONY: run test deps build build-test bench build-fuzz fuzz fuzz-smoke build-soak soak
 
 deps:
 	scripts/install-deps
@@ -37,3 +37,12 @@ fuzz: build-fuzz
 
 fuzz-smoke: build-fuzz
 	fuzz/run build-fuzz/fuzz 10
+
+# The program's long run under churn, built with the sanitizers; SOAK_SECONDS for a shorter one.
+SOAK_SECONDS ?= 600
+build-soak: deps
+	cmake -S . -B build-soak -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON -DVANTREL_SOAK=ON
+	cmake --build build-soak -j $(JOBS) --target vantrel_soak vantrel_soak_churn
+
+soak: build-soak
+	soak/run build-soak/soak $(SOAK_SECONDS)

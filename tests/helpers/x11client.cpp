@@ -1,91 +1,26 @@
-// A top-level X11 window for the tests: sets _NET_WM_PID to its process, takes part in the
-// _NET_WM_PING protocol (answering to the root window as clients do) and publishes a 16 x 16 and a
-// 48 x 48 _NET_WM_ICON whose pixels are (0xFF000000 | size << 16 | y << 8 | x).
+// A top-level X11 window for the tests (support/PingingWindow.h): its pid, the ping protocol and
+// two icon sizes.
 // Options: --hidden (never mapped), --no-ping (no _NET_WM_PING in WM_PROTOCOLS),
 // --structure-mask (answers with StructureNotifyMask, as Qt does, instead of the substructure masks).
 // Says "window <id>" once the server has everything, then answers until it is killed.
 
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
-#include <xcb/xcb.h>
-
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : 0;
-    std::free(reply);
-    return atom;
-}
-
-std::vector<std::uint32_t> IconValues()
-{
-    std::vector<std::uint32_t> values;
-    for (std::uint32_t size : {16u, 48u}) {
-        values.push_back(size);
-        values.push_back(size);
-        for (std::uint32_t y = 0; y < size; ++y)
-            for (std::uint32_t x = 0; x < size; ++x)
-                values.push_back(0xFF000000u | size << 16 | y << 8 | x);
-    }
-    return values;
-}
-
-}  // namespace
+#include "support/PingingWindow.h"
 
 int main(int argc, char** argv)
 {
-    bool hidden = false;
-    bool ping = true;
-    std::uint32_t answerMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    PingingWindowOptions options;
     for (int i = 1; i < argc; ++i) {
-        hidden = hidden || std::string(argv[i]) == "--hidden";
-        ping = ping && std::string(argv[i]) != "--no-ping";
-        if (std::string(argv[i]) == "--structure-mask")
-            answerMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        const std::string option = argv[i];
+        options.mapped = options.mapped && option != "--hidden";
+        options.ping = options.ping && option != "--no-ping";
+        if (option == "--structure-mask")
+            options.answerMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
-        return 1;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 60, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const xcb_atom_t protocolsAtom = Atom(c, "WM_PROTOCOLS");
-    const xcb_atom_t pingAtom = Atom(c, "_NET_WM_PING");
-    std::vector<xcb_atom_t> protocols{Atom(c, "WM_DELETE_WINDOW")};
-    if (ping)
-        protocols.push_back(pingAtom);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(protocols.size()), protocols.data());
-    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-    const std::vector<std::uint32_t> icon = IconValues();
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
-                        static_cast<std::uint32_t>(icon.size()), icon.data());
-    if (!hidden)
-        xcb_map_window(c, window);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    std::printf("window %u\n", window);
-    std::fflush(stdout);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
-            auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (message->type == protocolsAtom && message->data.data32[0] == pingAtom) {
-                message->window = screen->root;
-                xcb_send_event(c, 0, screen->root, answerMask, reinterpret_cast<const char*>(message));
-                xcb_flush(c);
-            }
-        }
-        std::free(event);
-    }
-    return 0;
+    return RunPingingWindow(options, [](xcb_window_t window) {
+        std::printf("window %u\n", window);
+        std::fflush(stdout);
+    });
 }
