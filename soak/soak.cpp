@@ -20,12 +20,36 @@
 
 #include <QMouseEvent>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own interface (its headers come with clang only).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_print_memory_profile(std::size_t top_percent, std::size_t max_number_of_contexts);
+#endif
+
 #include "res/Resource.h"
 #include "support/ProgramProbe.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Bytes the program holds allocated now, as the sanitizer's allocator counts them; 0 without it.
+unsigned long long HeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}
+
+// The stacks that hold most of the heap, to the program's log, for a run whose memory grew.
+void PrintHeapProfile()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_print_memory_profile(90, 25);
+#endif
+}
 
 // The commands of the run, with how often each is chosen. Speeds other than High are set back
 // to High by the next command; nothing that opens a dialog, ends a process or changes a
@@ -130,8 +154,11 @@ private:
         peak_ = std::max(peak_, resident);
         last_ = resident;
         const auto minute = static_cast<std::size_t>(Elapsed() / 60);
-        if (minute >= byMinute_.size())
+        if (minute >= byMinute_.size()) {
             byMinute_.push_back(resident / 1024);
+            heapByMinute_.push_back(HeapBytes() / 1024);
+            rowsByMinute_.push_back(CProgramProbe::View()->GetCurrentList()->GetCount());
+        }
         if (!CProgramProbe::View()->GetCurrentList()->IsProcessList()) {
             ++threadRefreshes_;
             return;
@@ -159,6 +186,7 @@ private:
     {
         steps_.stop();
         WriteReport();
+        PrintHeapProfile();
         frame.close();
     }
 
@@ -181,6 +209,12 @@ private:
                << "\nrss_peak_kb " << peak_ / 1024 << "\nrss_growth_percent " << growth << "\nrss_kb_by_minute";
         for (unsigned long long kilobytes : byMinute_)
             report << " " << kilobytes;
+        report << "\nheap_kb_by_minute";
+        for (unsigned long long kilobytes : heapByMinute_)
+            report << " " << kilobytes;
+        report << "\nrows_by_minute";
+        for (int rows : rowsByMinute_)
+            report << " " << rows;
         report << "\n";
         std::string reasons;
         if (faults_)
@@ -204,6 +238,8 @@ private:
     unsigned long long last_ = 0;            // resident bytes at the latest refresh
     unsigned long long peak_ = 0;
     std::vector<unsigned long long> byMinute_;  // kilobytes at the first refresh of each minute
+    std::vector<unsigned long long> heapByMinute_;  // kilobytes allocated then
+    std::vector<int> rowsByMinute_;             // the current list's rows then
     std::map<UINT, int> commands_;           // carried out, by identifier
     int doubleClicks_ = 0;
     int threadRefreshes_ = 0;                // refreshes while the thread list was current
