@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QRect>
+#include <QToolButton>
 
 #include "app/AutoComplete.h"
 #include "app/DialogUnits.h"
@@ -16,6 +17,9 @@ constexpr QRect kMachineLabel(5, 5, 51, 8);
 constexpr QRect kMachineBox(57, 1, 113, 49);
 constexpr QRect kDurationLabel(176, 5, 30, 8);
 constexpr QRect kDurationField(213, 5, 86, 8);
+// The "Connect" button beside the box, and the gap on each side of it.
+constexpr QRect kConnectButton(172, 1, 36, 13);
+constexpr int kConnectGap = 2;
 
 // Puts the control at its template place, moved right by what the controls before it needed
 // beyond their template widths; a label is never smaller than its text. Returns the overflow
@@ -50,6 +54,9 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
 
     auto* machineLabel = new QLabel(QStringLiteral("Machine Name:"), page);
     m_machine = new CAutoComplete(page);
+    m_connect = new QToolButton(page);
+    m_connect->setText(QStringLiteral("Connect"));
+    m_connect->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* durationLabel = new QLabel(QStringLiteral("Duration:"), page);
     m_duration = new QLabel(QStringLiteral("000:00:00"), page);
     // The template's height for the box includes its drop-down list; the closed box is as high
@@ -58,6 +65,12 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
     int overflow = 0;
     overflow = Place(machineLabel, units.Map(kMachineLabel), overflow);
     overflow = Place(m_machine, units.Map(kMachineBox), overflow, boxHeight);
+    QRect button = units.Map(kConnectButton).translated(overflow, 0);
+    button.setWidth(std::max(button.width(), m_connect->sizeHint().width()));
+    button.setHeight(boxHeight);
+    m_connect->setGeometry(button);
+    const int afterButton = button.right() + 1 + units.Map(QRect(0, 0, kConnectGap, 0)).width();
+    overflow = std::max(overflow, afterButton - units.Map(kDurationLabel).x());
     overflow = Place(durationLabel, units.Map(kDurationLabel), overflow);
     overflow = Place(m_duration, units.Map(kDurationField), overflow);
     page->setFixedSize(units.Map(kPage).width() + overflow,
@@ -69,6 +82,7 @@ QWidget* CDialogBar::GetDlgItem(int id) const
 {
     switch (id) {
     case IDC_MACHINE_NAME: return m_machine;
+    case IDC_CONNECT: return m_connect;
     case IDC_DURATION: return m_duration;
     default: return nullptr;
     }
