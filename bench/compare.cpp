@@ -5,7 +5,8 @@
 // process; the same with descriptors kept open), one process-list refresh through every layer and
 // one thread-list refresh of this program's own process, and prints the medians and their
 // ratios, with the cost of a first refresh that makes every row. Then the model alone over
-// hand-built 1,000 and 10,000 processes, and the whole program (offscreen, Normal speed) next to
+// hand-built 1,000 and 10,000 processes, one paint of a full-screen view of 45 rows after a
+// refresh against the base population's refresh, and the whole program (offscreen, Normal speed) next to
 // `htop -d 10` in tmux over the same seconds, at this machine's population and at +3000 x 1:
 // processor milliseconds per refresh of each, their ratio and the program's resident memory.
 // Every process it starts is ended by its identifier before it returns.
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "FloorReader.h"
+#include "ListPaint.h"
 #include "ModelBench.h"
 
 namespace {
@@ -396,6 +398,20 @@ void PrintModel(const Options& o, const PopulationFigures& largest)
                 refreshAt10k, 100.0 * Ratio(tenThousand, refreshAt10k));
 }
 
+void PrintPaint(const Options& o, const PopulationFigures& base)
+{
+    paint_bench::PaintedList list;
+    list.Paint();
+    std::vector<double> costs;
+    for (int round = 0; round < o.rounds && !g_stop; ++round) {
+        list.Refresh(round);
+        costs.push_back(CpuMsOf([&] { list.Paint(); }));
+    }
+    const double paint = Median(costs);
+    std::printf("one paint of %d rows at %dx%d: %.2f ms, %.2f x the base population's refresh\n", list.Rows(),
+                paint_bench::kWidth, paint_bench::kHeight, paint, Ratio(paint, base.refresh));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -406,6 +422,7 @@ int main(int argc, char** argv)
     App();
     std::printf("processor ms per round, medians of %d alternating rounds\n", o.rounds);
     PrintPopulationHeader();
+    PopulationFigures base;
     PopulationFigures largest;
     for (const Population& population : kPopulations) {
         if (g_stop)
@@ -417,10 +434,14 @@ int main(int argc, char** argv)
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         largest = MeasurePopulation(o.rounds);
+        if (population.procs == 0)
+            base = largest;
         PrintPopulation(population.name, largest);
     }
-    if (!g_stop)
+    if (!g_stop) {
         PrintModel(o, largest);
+        PrintPaint(o, base);
+    }
     if (!o.whole || g_stop)
         return 0;
     std::printf("\nwhole program at Normal speed and htop -d 10, %d s side by side\n", o.seconds);

@@ -5,40 +5,17 @@
 // the cache, show what the cache saves.
 #include <benchmark/benchmark.h>
 
+#include "ListPaint.h"
 #include "ModelBench.h"
 #include "display/Gradient.h"
 #include "display/GradientCache.h"
-#include "support/PaintFixture.h"
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kRows = 45;
-
-// 45 rows of varied shares with a full history, the processor alarm set on a few.
-class PaintedList {
-public:
-    PaintedList() : fixture_(kWidth, kHeight, kRows)
-    {
-        for (int refresh = 0; refresh < 130; ++refresh)
-            Refresh(refresh);
-        for (int row = 0; row < kRows; row += 9)
-            fixture_.Row(row).SetAlarm(TRUE);
-    }
-    // New readings for every row: other bar widths than before.
-    void Refresh(int refresh)
-    {
-        for (int row = 0; row < kRows; ++row)
-            fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
-                          static_cast<DWORD>((row * 5 + refresh) % 60 + 1));
-    }
-    void Paint() { fixture_.Paint(); }
-    void SetFullGradient(BOOL on) { fixture_.view.fullGradient = on; }
-
-private:
-    PaintFixture fixture_;
-};
+using paint_bench::kHeight;
+using paint_bench::kRows;
+using paint_bench::kWidth;
+using paint_bench::PaintedList;
 
 void FullPaint(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include <QAction>
@@ -74,6 +75,21 @@ std::string ComputerName()
     char name[kComputerNameChars] = {};
     DWORD size = kComputerNameChars;
     return GetComputerNameA(name, &size) ? name : "";
+}
+
+// A damaged store can hold any numbers: sums and differences of stored coordinates are taken
+// without overflow. A stored corner moved past the int range is outside every work area anyway.
+int Shifted(int coordinate, int offset)
+{
+    const long long shifted = static_cast<long long>(coordinate) + offset;
+    return static_cast<int>(std::clamp<long long>(shifted, INT_MIN, INT_MAX));
+}
+
+// The size between two stored edges, kept to the sizes a window can have.
+int StoredExtent(int from, int to)
+{
+    const long long extent = static_cast<long long>(to) - from;
+    return static_cast<int>(std::clamp<long long>(extent, 0, QWIDGETSIZE_MAX));
 }
 
 }  // namespace
@@ -156,8 +172,8 @@ BOOL CMainFrame::PreCreateWindow()
     }
     m_nCmdShow = show;
     POINT corner{app->GetProfileInt(kWindow, "Left", 0), app->GetProfileInt(kWindow, "Top", 0)};
-    const int width = app->GetProfileInt(kWindow, "Right", GetSystemMetrics(SM_CXSCREEN)) - corner.x;
-    const int height = app->GetProfileInt(kWindow, "Bottom", GetSystemMetrics(SM_CYSCREEN)) - corner.y;
+    const int width = StoredExtent(corner.x, app->GetProfileInt(kWindow, "Right", GetSystemMetrics(SM_CXSCREEN)));
+    const int height = StoredExtent(corner.y, app->GetProfileInt(kWindow, "Bottom", GetSystemMetrics(SM_CYSCREEN)));
 
     MONITORINFO info;
     if (!GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
@@ -166,8 +182,7 @@ BOOL CMainFrame::PreCreateWindow()
         return FALSE;
     }
     const QPoint offset = WorkAreaOffset(info);
-    corner.x += offset.x();
-    corner.y += offset.y();
+    corner = {Shifted(corner.x, offset.x()), Shifted(corner.y, offset.y())};
     if (!PtInRect(info.rcWork, corner))
         corner = {info.rcWork.left, info.rcWork.top};
     setGeometry(corner.x, corner.y, width, height);
@@ -248,7 +263,7 @@ void CMainFrame::InitMachineBox()
 void CMainFrame::LoadMachineNames()
 {
     CVantrelApp* app = AfxGetApp();
-    const int count = app->GetProfileInt(kMachNames, "Entries", 0);
+    const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
     for (int i = 1; i <= count; ++i)
         m_machineBox->InsertString(i - 1, WithoutCredentials(app->GetProfileString(kMachNames, EntryKey(i), "")));
 }

@@ -66,6 +66,10 @@ constexpr UINT IDC_TRAY_ICON = 107;
 // for a larger font (DialogUnits::ScaleWidth); pane 0, where prompts would go, stays empty.
 inline constexpr std::array<int, 6> kStatusPaneWidths = {0, 160, 100, 80, 200, 100};
 
+// The most machine names read back: the box holds names typed by hand, so a stored count past
+// this is damage, and reading it whole would keep the program from ever starting.
+constexpr int kMaxStoredMachineNames = 1000;
+
 // A window's show command and normal rectangle, as "Window" stores them.
 struct WINDOWPLACEMENT {
     int showCmd = SW_SHOWNORMAL;

@@ -147,8 +147,10 @@ void CListPainter::DrawGrid(const RECT& client)
         DrawLine(&m_memoryDC, lineX, kHeaderHeight, lineX, bottom);
         if (percent % 10 == 0) {
             const int centre = static_cast<int>(std::trunc(x + kBarLeft));
+            // Centred on a 24-pixel band, but not cut to it: with today's fonts "100%" is wider
+            // than the band and would read ".00%".
             RECT label{centre - 12, 20, centre + 12, kHeaderHeight};
-            m_memoryDC.DrawText(Percent(percent), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            m_memoryDC.DrawText(Percent(percent), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
         }
     }
     DrawLine(&m_memoryDC, closingX, kHeaderHeight, closingX, bottom);

@@ -54,13 +54,6 @@ const char* PriorityText(DWORD priorityClass)
     }
 }
 
-template <class Array>
-void PushNewest(Array& history, DWORD value)
-{
-    std::copy(history.begin() + 1, history.end(), history.begin());
-    history.back() = value;
-}
-
 }  // namespace
 
 CListEntry::CListEntry(CBaseList* owner, std::string label, DWORD id, std::string imagePath)
@@ -126,10 +119,10 @@ void CListEntry::Update()
         cpu = AverageOfSamples();
     m_cpu = cpu;
     m_cpuHighWater = std::max(m_cpuHighWater, cpu);
-    PushNewest(m_cpuHistory, cpu);
+    m_cpuHistory.Push(cpu);
 
     m_memory = MemoryShare();
-    PushNewest(m_memoryHistory, m_memory);
+    m_memoryHistory.Push(m_memory);
     m_memoryHighWater = std::max(m_memoryHighWater, m_previousMemory);
 }
 

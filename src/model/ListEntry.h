@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "model/History.h"
 #include "platform/GdiObjects.h"
 #include "platform/TimeSpan.h"
 #include "platform/WinTypes.h"
@@ -27,7 +28,7 @@ class CListEntry {
 public:
     static constexpr int kHistoryLength = 500;
     static constexpr int kSampleCount = 30;
-    using History = std::array<DWORD, kHistoryLength>;
+    using History = CHistory<kHistoryLength>;
 
     // The label of the idle process's row, whose memory bar shows the free page file.
     static constexpr const char* kFreeResourcesLabel = "%Free resources";

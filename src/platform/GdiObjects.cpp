@@ -368,6 +368,11 @@ BOOL DestroyIcon(HICON icon)
     return TRUE;
 }
 
+HICON CopyIcon(HICON icon)
+{
+    return icon ? new GdiIcon{icon->mask, icon->colour} : nullptr;
+}
+
 BOOL DeleteObject(HGDIOBJ object)
 {
     if (!object)

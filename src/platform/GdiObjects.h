@@ -182,6 +182,9 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info);
 // same size; without one the mask holds AND over XOR and its height must be even.
 HICON CreateIconIndirect(const ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
+// A new icon with the same pictures, which both share until either is drawn into; the caller
+// destroys it. Null for a null icon.
+HICON CopyIcon(HICON icon);
 BOOL DeleteObject(HGDIOBJ object);
 
 // Bridges to Qt for drawing and for loading pictures.

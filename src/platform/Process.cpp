@@ -22,6 +22,9 @@ struct ProcessHandle {
 
 namespace {
 
+// The kernel never hands out an identifier above PID_MAX_LIMIT (2^22), whatever pid_max says.
+constexpr DWORD kHighestProcessId = 4 * 1024 * 1024;
+
 bool MayReadMemoryMap(DWORD processId)
 {
     char path[48];
@@ -109,7 +112,7 @@ void ApplyToOtherThreads(DWORD processId, const ThreadSchedule& schedule)
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
 {
-    if (processId == 0 || processId > static_cast<DWORD>(INT32_MAX))
+    if (processId == 0 || processId > kHighestProcessId)
         return nullptr;
     const int pidfd = pidfd_open(static_cast<pid_t>(processId), 0);
     if (pidfd < 0)

@@ -6,7 +6,8 @@
 // when the pidfd shows the process gone.
 //
 // Contract:
-// - OpenProcess fails (null) for identifier 0 and for processes that do not exist. The access
+// - OpenProcess fails (null) for identifier 0 and for processes that do not exist; above 2^22,
+//   which no process can have, without asking the kernel. The access
 //   rights are emulated: PROCESS_VM_READ needs this user to be allowed to read the process's
 //   memory map (its /proc/[pid]/exe readable: the same user, or CAP_SYS_PTRACE), so it fails for
 //   other users' processes, kernel threads and zombies. The other rights open any existing

@@ -63,7 +63,9 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
 // WM_NULL: asks the window's client to answer a _NET_WM_PING within timeoutMs.
 // - Nonzero when it answered in time, or when it does not take part in the ping protocol
-//   (nothing to ask); *result, when given, is 0.
+//   (nothing to ask), or when it is a window of this process: the thread that asks is the one
+//   that would answer, so, as with a message sent to one's own window, it is handled in place
+//   rather than waited for (waiting could only time out); *result, when given, is 0.
 // - 0 when it did not answer in time, the window is gone, there is no display or the message is
 //   not WM_NULL.
 // - With SMTO_ABORTIFHUNG, a window that failed its previous ping and has not answered since

@@ -5,7 +5,9 @@
 // number. A picture that is not there loads as a null image or icon, never as an error.
 
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 #include <QDir>
 #include <QIcon>
@@ -53,9 +55,15 @@ inline int NearestIconSize(int id, int size)
 
 // An icon handle (DestroyIcon when done) drawn at the size nearest to `size`; null when the id
 // has no icon.
+// The compiled-in pictures never change: each is decoded once and every handle shares it, so a
+// thousand rows with the generic process icon hold one picture.
 inline HICON LoadResourceIcon(int id, int size = 32)
 {
-    return CreateIconFromImage(LoadIconImage(id, NearestIconSize(id, size)));
+    static auto* const decoded = new std::map<std::pair<int, int>, HICON>;  // live for the program
+    HICON& icon = (*decoded)[{id, size}];
+    if (!icon)
+        icon = CreateIconFromImage(LoadIconImage(id, NearestIconSize(id, size)));
+    return CopyIcon(icon);
 }
 
 // Every size the icon is drawn at, for Qt to choose from; a null icon when the id has none.

@@ -53,13 +53,14 @@ TEST(ListPainterTest, GridLinesAndLabelsForAKnownWidth)
     EXPECT_EQ(f.Pixel(115, 62), kBack);
     EXPECT_EQ(f.Pixel(716, 62), kBack);
 
-    // Labels every 10 %, each 24 pixels wide and centred on trunc(percent * 517 / 100 + 118).
+    // Labels every 10 %, centred on trunc(percent * 517 / 100 + 118) and not cut to their
+    // 24-pixel band, so "100%" reads whole; 48 pixels around the centre hold all of a label.
     for (int percent = 0; percent <= 100; percent += 10) {
         const int centre = static_cast<int>(percent * 517 / 100.0 + 118);
-        const RECT band{centre - 12, 20, centre + 12, 40};
-        const QImage expected = Text(24, 20, kBack, std::to_string(percent) + "%", RECT{0, 0, 24, 20},
-                                     DT_CENTER | DT_VCENTER | DT_SINGLELINE, DefaultFont(), grid);
-        EXPECT_EQ(Region(picture, band), expected) << percent << "%";
+        const RECT around{centre - 24, 20, centre + 24, 40};
+        const QImage expected = Text(48, 20, kBack, std::to_string(percent) + "%", RECT{12, 0, 36, 20},
+                                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP, DefaultFont(), grid);
+        EXPECT_EQ(Region(picture, around), expected) << percent << "%";
     }
 }
 

@@ -144,6 +144,27 @@ TEST(GdiObjects, IconKeepsCopiesOfItsBitmaps)
     DestroyIcon(icon);
 }
 
+TEST(GdiObjects, CopiedIconOutlivesItsOriginalAndKeepsItsPicture)
+{
+    HICON icon = CreateIconFromImage(TestPicture(16));
+    const QImage picture = IconImage(icon);
+    HICON copy = CopyIcon(icon);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, icon);
+    DestroyIcon(icon);
+    EXPECT_EQ(IconImage(copy), picture);
+
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(copy, &info));
+    info.hbmColor->image.fill(Qt::red);
+    info.hbmMask->image.fill(1);
+    EXPECT_EQ(IconImage(copy), picture) << "its bitmaps are the caller's own";
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DestroyIcon(copy);
+    EXPECT_EQ(CopyIcon(nullptr), nullptr);
+}
+
 TEST(GdiObjects, MonochromeIconFromMaskAlone)
 {
     QImage mask(8, 16, QImage::Format_Mono);

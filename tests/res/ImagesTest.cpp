@@ -125,6 +125,25 @@ TEST(IconResources, HandlesComeAtTheNearestSizeDrawn)
     EXPECT_EQ(LoadResourceIcon(107), nullptr);
 }
 
+TEST(IconResources, EveryHandleIsTheCallersOwn)
+{
+    HICON first = LoadResourceIcon(IDI_PROCESS);
+    HICON second = LoadResourceIcon(IDI_PROCESS);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    const QImage picture = IconImage(first);
+    DestroyIcon(first);
+    EXPECT_EQ(IconImage(second), picture) << "destroying one handle leaves the others whole";
+    DestroyIcon(second);
+    HICON again = LoadResourceIcon(IDI_PROCESS);
+    EXPECT_EQ(IconImage(again), picture);
+    DestroyIcon(again);
+    HICON small = LoadResourceIcon(IDI_PROCESS, 16);
+    EXPECT_NE(IconImage(small).size(), picture.size()) << "each size its own";
+    DestroyIcon(small);
+}
+
 TEST(IconResources, GaugeHandleKeepsItsTransparentSurround)
 {
     HICON icon = LoadResourceIcon(IDI_LOAD_FIRST + 11, 16);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <poll.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "platform/x11/X11Connection.h"
@@ -247,6 +248,8 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flag
     X11Display* display = OpenX11Display();
     if (!display || !window || message != WM_NULL)
         return 0;
+    if (GetWindowThreadProcessId(window, nullptr) == static_cast<DWORD>(getpid()))
+        return 1;
     const RootWatch watch(*display);
     TakeEvents(*display, [](const PingAnswer&) {});
     const X11Property protocols = TakeProperty32(

@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include <QDir>
 #include <QProcess>
 
 #include "model/ProcessOps.h"
 #include "platform/Icons.h"
+#include "support/HelperQProcess.h"
 #include "support/PrivateXServer.h"
 #include "support/X11TestDisplay.h"
 
@@ -97,15 +97,6 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
     EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), own) << "the sound form is still read";
 }
 
-// A line of the helper's output, waiting for it at most timeoutMs.
-std::string ReadLine(QProcess& helper, int timeoutMs)
-{
-    while (!helper.canReadLine())
-        if (!helper.waitForReadyRead(timeoutMs))
-            return {};
-    return QString::fromLocal8Bit(helper.readLine()).trimmed().toStdString();
-}
-
 TEST(DisplayGoingAway, PingWaitingForAStoppedClientEndsWhenTheServerGoes)
 {
     PrivateXServer server;
@@ -114,32 +105,22 @@ TEST(DisplayGoingAway, PingWaitingForAStoppedClientEndsWhenTheServerGoes)
     ASSERT_GT(client, 0);
 
     QProcess helper;
-    QProcessEnvironment env;
-    for (const std::string& entry : server.Environment()) {
-        const std::size_t equals = entry.find('=');
-        env.insert(QString::fromStdString(entry.substr(0, equals)), QString::fromStdString(entry.substr(equals + 1)));
-    }
-    env.insert("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS"));
-    env.insert("LSAN_OPTIONS", qEnvironmentVariable("LSAN_OPTIONS"));
-    helper.setProcessEnvironment(env);
+    helper.setProcessEnvironment(HelperEnvironment(server.Environment()));
     // A minute of patience: only the server's end can finish the ping before the test gives up.
     helper.start(QString::fromStdString(ChildProcess::HelperPath("x11ping")), {QString::number(client), "60000"});
-    ASSERT_EQ(ReadLine(helper, 20000), "found");
+    ASSERT_EQ(ReadHelperLine(helper, 20000), "found");
     kill(client, SIGSTOP);
     helper.write("ping\n");
-    ASSERT_EQ(ReadLine(helper, 20000), "asking");
+    ASSERT_EQ(ReadHelperLine(helper, 20000), "asking");
     helper.waitForReadyRead(300);  // let the ping go out; an answer cannot come
     server.Stop();
 
-    EXPECT_EQ(ReadLine(helper, 30000), "answered 0") << "the wait ends with the server";
-    EXPECT_EQ(ReadLine(helper, 30000), "windows 0") << "no display, no walk";
-    EXPECT_EQ(ReadLine(helper, 30000), "again 0");
+    EXPECT_EQ(ReadHelperLine(helper, 30000), "answered 0") << "the wait ends with the server";
+    EXPECT_EQ(ReadHelperLine(helper, 30000), "windows 0") << "no display, no walk";
+    EXPECT_EQ(ReadHelperLine(helper, 30000), "again 0");
     EXPECT_TRUE(helper.waitForFinished(30000));
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
-    if (helper.state() != QProcess::NotRunning) {
-        helper.kill();
-        helper.waitForFinished();
-    }
+    EndHelper(helper);
     kill(client, SIGKILL);
     waitpid(client, nullptr, 0);
 }

@@ -60,6 +60,19 @@ TEST_F(X11Windows, WindowWithoutPingProtocolCountsAsAnswering)
     client.process.Signal(SIGCONT);
 }
 
+// A window of the asking process cannot answer while its thread waits for the answer; it is
+// handled in place, like a message to one's own window, instead of timing out as hung.
+TEST_F(X11Windows, OwnWindowAnswersWithoutBeingAsked)
+{
+    const xcb_window_t own = display_.MakeWindow(display_.Root(), static_cast<std::uint32_t>(getpid()), false);
+    const xcb_atom_t ping = display_.Atom("_NET_WM_PING");
+    xcb_change_property(display_.get(), XCB_PROP_MODE_REPLACE, own, display_.Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
+                        32, 1, &ping);
+    display_.Sync();
+    EXPECT_NE(Ping(HWND(own), 2000), 0);
+    EXPECT_NE(Ping(HWND(own), 2000), 0) << "never marked hung";
+}
+
 TEST_F(X11Windows, GoneWindowAndOtherMessagesFail)
 {
     ClientWindow client;

@@ -1,0 +1,139 @@
+#pragma once
+// The whole program seen from inside its own process, for the programs that run it as main
+// does and watch it (the long run under churn, the start under limits): when the view has run a
+// refresh of its own timer, how the process list of that refresh compares with /proc, and how
+// much memory the program holds.
+//
+// The probe finds the main window once the event loop runs, and hears of every refresh the
+// view's timer runs right after it (the view counts one second of running time per refresh).
+// User-interface thread only; it owns nothing of the program's.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <functional>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include "app/MainFrame.h"
+#include "app/VantrelApp.h"
+#include "display/QuillonView.h"
+
+// The identifiers of the processes /proc shows now.
+inline std::set<DWORD> ProcessIdsInProc()
+{
+    std::set<DWORD> ids;
+    if (DIR* proc = opendir("/proc")) {
+        while (const dirent* entry = readdir(proc)) {
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(entry->d_name, &end, 10);
+            if (end != entry->d_name && *end == '\0')
+                ids.insert(static_cast<DWORD>(id));
+        }
+        closedir(proc);
+    }
+    return ids;
+}
+
+// This process's resident memory in bytes; 0 when it cannot be read.
+inline unsigned long long ResidentBytes()
+{
+    unsigned long long size = 0;
+    unsigned long long resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    const bool read = std::fscanf(statm, "%llu %llu", &size, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The process list after one refresh against /proc as listed at the previous check and now.
+struct RowCheck {
+    std::size_t rows = 0;         // rows of the list
+    std::size_t stale = 0;        // of them marked stale
+    std::size_t current = 0;      // identifiers the refresh met
+    std::size_t inProc = 0;       // processes /proc shows now
+    std::size_t missing = 0;      // in /proc before and after the refresh, yet not met by it
+    std::size_t unexplained = 0;  // met by it, yet in /proc neither before nor after it
+    std::size_t duplicated = 0;   // identifiers the refresh met that have more than one row
+    std::size_t strayRows = 0;    // rows not stale whose identifier the refresh did not meet
+    double spanSeconds = 0;       // time since the previous listing
+};
+
+class CProgramProbe : public QObject {
+public:
+    explicit CProgramProbe(std::function<void()> onRefresh) : onRefresh_(std::move(onRefresh))
+    {
+        connect(&attach_, &QTimer::timeout, this, [this] { Attach(); });
+        attach_.start(20);
+    }
+
+    static CMainFrame* Frame() { return AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr; }
+    static CQuillonView* View() { return Frame() ? Frame()->GetView() : nullptr; }
+    int Refreshes() const { return refreshes_; }
+
+    // Compares the process list with /proc; only meaningful right after a refresh of it. The
+    // listing taken now is the "before" of the next check.
+    RowCheck CheckRows()
+    {
+        RowCheck check;
+        const std::set<DWORD> now = ProcessIdsInProc();
+        const auto at = std::chrono::steady_clock::now();
+        check.spanSeconds = std::chrono::duration<double>(at - listedAt_).count();
+        CProcessList& list = View()->GetProcessList();
+        const std::set<DWORD> met(list.GetCurrentIds().begin(), list.GetCurrentIds().end());
+        std::map<DWORD, int> rowsById;
+        for (const CListEntry* entry : list.Entries()) {
+            ++rowsById[entry->GetId()];
+            check.stale += entry->IsStale() ? 1 : 0;
+            check.strayRows += !entry->IsStale() && !met.count(entry->GetId()) ? 1 : 0;
+        }
+        for (DWORD id : met) {
+            check.duplicated += rowsById[id] > 1 ? 1 : 0;
+            check.unexplained += !listed_.count(id) && !now.count(id) ? 1 : 0;
+        }
+        for (DWORD id : listed_)
+            check.missing += now.count(id) && !met.count(id) ? 1 : 0;
+        check.rows = list.Entries().size();
+        check.current = met.size();
+        check.inProc = now.size();
+        listed_ = now;
+        listedAt_ = at;
+        return check;
+    }
+
+private:
+    void Attach()
+    {
+        CQuillonView* view = View();
+        if (!view)
+            return;
+        attach_.stop();
+        seconds_ = view->GetDuration().GetTotalSeconds();
+        for (QTimer* timer : view->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            connect(timer, &QTimer::timeout, this, [this] { AfterTimer(); });
+    }
+
+    void AfterTimer()
+    {
+        CQuillonView* view = View();
+        if (!view || view->GetDuration().GetTotalSeconds() == seconds_)
+            return;
+        seconds_ = view->GetDuration().GetTotalSeconds();
+        ++refreshes_;
+        onRefresh_();
+    }
+
+    std::function<void()> onRefresh_;
+    QTimer attach_;            // runs until the main window's view exists
+    LONGLONG seconds_ = 0;     // the view's running time when last looked at
+    int refreshes_ = 0;        // refreshes of the view's timer heard of
+    std::set<DWORD> listed_;   // /proc at the previous check
+    std::chrono::steady_clock::time_point listedAt_ = std::chrono::steady_clock::now();
+};
