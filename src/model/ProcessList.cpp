@@ -101,11 +101,24 @@ void CProcessList::CheckResponding()
         CListEntry* entry = m_respondingIndex.FindById(id, 0);
         if (!entry || !entry->GetWindow())
             continue;
-        DWORD_PTR result = 0;
-        const LRESULT answered = SendMessageTimeoutA(entry->GetWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
-                                                     static_cast<UINT>(m_responsivenessTimeout), &result);
+        LRESULT answered = AskWindow(entry->GetWindow());
+        // A process can close the window it was found with and live on (a splash screen, a
+        // dialog); a closed window cannot answer, so the row probes the window it has now.
+        if (!answered && !IsWindow(entry->GetWindow())) {
+            entry->SetWindow(GetProcessOps()->FindProcessWindow(id));
+            if (!entry->GetWindow())
+                continue;
+            answered = AskWindow(entry->GetWindow());
+        }
         entry->SetHung(answered == 0);
     }
+}
+
+LRESULT CProcessList::AskWindow(HWND window) const
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(m_responsivenessTimeout),
+                               &result);
 }
 
 void CProcessList::SetShowUnresponsive(BOOL on)

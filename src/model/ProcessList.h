@@ -53,6 +53,8 @@ protected:
 
 private:
     void Reidentify(CListEntry& entry, const PerfInstance& record);
+    // WM_NULL with the list's responsiveness time-out: nonzero when the window answered.
+    LRESULT AskWindow(HWND window) const;
 
     CEntryIndex m_respondingIndex;  // the rows by identifier, for CheckResponding
 };

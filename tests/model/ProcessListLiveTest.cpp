@@ -133,7 +133,7 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
     // Let any window list this process read before the child's window existed expire.
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
     CProcessList list(&view);
-    list.SetShowUnresponsive(TRUE);  // a second of patience
+    list.SetShowUnresponsive(FALSE);  // five seconds of patience while it should answer: the machine may be busy
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
@@ -142,11 +142,13 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
     EXPECT_FALSE(row->IsHung());
 
     ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    list.SetShowUnresponsive(TRUE);  // a second is enough to tell a stopped one
     list.CheckResponding();
     EXPECT_TRUE(row->IsHung());
     EXPECT_NE(row->GetNameTip().find(" - Not Responding"), std::string::npos);
 
     ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
+    list.SetShowUnresponsive(FALSE);
     // The answers to the pings it missed arrive late; a check after them finds it answering.
     for (int attempt = 0; attempt < 5 && row->IsHung(); ++attempt)
         list.CheckResponding();
