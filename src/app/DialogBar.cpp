@@ -17,9 +17,9 @@ constexpr QRect kMachineLabel(5, 5, 51, 8);
 constexpr QRect kMachineBox(57, 1, 113, 49);
 constexpr QRect kDurationLabel(176, 5, 30, 8);
 constexpr QRect kDurationField(213, 5, 86, 8);
-// The "Connect" button beside the box, and the gap on each side of it.
-constexpr QRect kConnectButton(172, 1, 36, 13);
-constexpr int kConnectGap = 2;
+// Where the "Connect" button beside the box starts, and the gap after it.
+constexpr QRect kConnectButton(171, 1, 0, 13);
+constexpr int kConnectGap = 1;
 
 // Puts the control at its template place, moved right by what the controls before it needed
 // beyond their template widths; a label is never smaller than its text. Returns the overflow
@@ -65,16 +65,17 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
     int overflow = 0;
     overflow = Place(machineLabel, units.Map(kMachineLabel), overflow);
     overflow = Place(m_machine, units.Map(kMachineBox), overflow, boxHeight);
-    QRect button = units.Map(kConnectButton).translated(overflow, 0);
-    button.setWidth(std::max(button.width(), m_connect->sizeHint().width()));
-    button.setHeight(boxHeight);
+    // The button is as wide as its text; what it takes beyond the gap after the box moves the
+    // controls after it, which the page's spare width at its end absorbs where it can.
+    const QRect button(units.Map(kConnectButton).topLeft() + QPoint(overflow, 0),
+                       QSize(m_connect->sizeHint().width(), boxHeight));
     m_connect->setGeometry(button);
     const int afterButton = button.right() + 1 + units.Map(QRect(0, 0, kConnectGap, 0)).width();
-    overflow = std::max(overflow, afterButton - units.Map(kDurationLabel).x());
-    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow);
+    const int shift = std::max(0, afterButton - units.Map(kDurationLabel).x() - overflow);
+    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow + shift);
     overflow = Place(m_duration, units.Map(kDurationField), overflow);
-    page->setFixedSize(units.Map(kPage).width() + overflow,
-                       std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
+    const int width = std::max(units.Map(kPage).width() + overflow - shift, m_duration->geometry().right() + 1);
+    page->setFixedSize(width, std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
     addWidget(page);
 }
 
