@@ -1,7 +1,9 @@
 // The view's commands through the frame's router: what each does to the view or the current list,
 // and the state its menu item or button shows.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <QCheckBox>
 #include <QPushButton>
