@@ -445,10 +445,17 @@ int main(int argc, char** argv)
     if (!o.whole || g_stop)
         return 0;
     std::printf("\nwhole program at Normal speed and htop -d 10, %d s side by side\n", o.seconds);
-    for (const Population& population : {kPopulations[0], kPopulations[3]}) {
+    WholeFigures whole[2];
+    for (int i = 0; i < 2 && !g_stop; ++i) {
+        const Population& population = kPopulations[i == 0 ? 0 : 3];
         const LoadGen load(population);
-        if (!g_stop && load.Ready())
-            PrintWhole(population.name, MeasureWholeProgram(o));
+        if (load.Ready())
+            whole[i] = MeasureWholeProgram(o);
+        PrintWhole(population.name, whole[i]);
     }
+    if (whole[0].vantrelMs && whole[1].vantrelMs && largest.rows > base.rows)
+        std::printf("resident memory per row: %.0f bytes (%d rows more)\n",
+                    (whole[1].residentMb - whole[0].residentMb) * 1e6 / (largest.rows - base.rows),
+                    largest.rows - base.rows);
     return 0;
 }
