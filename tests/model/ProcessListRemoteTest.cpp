@@ -11,7 +11,7 @@
 #include "model/ProcessOps.h"
 #include "support/FakeListView.h"
 #include "support/PcpDaemon.h"
-#include "support/SpawnedChild.h"
+#include "support/ChildProcess.h"
 #include "support/TempSettings.h"
 
 namespace {
@@ -57,14 +57,14 @@ protected:
 TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesStaleWhenKilled)
 {
     CProcessList list(&view);
-    SpawnedChild child({HelperPath("perf_child"), "spin"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     list.ConnectMachine(daemon.Spec());
     EXPECT_TRUE(list.IsRemote());
     EXPECT_EQ(list.GetTitle(), daemon.Spec());
     ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, child.Pid()) != nullptr; }));
     CListEntry* row = RowOf(list, child.Pid());
-    EXPECT_EQ(row->GetLabel(), "vt_helper_perf_child");
+    EXPECT_EQ(row->GetLabel(), "vt_helper_child");
     EXPECT_EQ(row->GetPath(), "") << "no path is read for a remote process";
     EXPECT_EQ(row->GetWindow(), HWND());
     EXPECT_NE(row->GetIcon(), nullptr);
@@ -76,14 +76,14 @@ TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesSta
     }());
     ASSERT_TRUE(RefreshUntil(list, [&] { return row->GetWorkingSet() > 0; }));
     EXPECT_EQ(row->GetMemoryTip(), CListEntry::FormatKilobytes(row->GetWorkingSet() >> 10));
-    EXPECT_EQ(row->GetNameTip(), "[" + std::to_string(child.Pid()) + "] vt_helper_perf_child")
+    EXPECT_EQ(row->GetNameTip(), "[" + std::to_string(child.Pid()) + "] vt_helper_child")
         << "no priority class is claimed for a remote process";
 
     // Enough 300 ms bursts for at least 2 % of the machine over the nominal second.
     const int bursts = std::max(1, (list.GetProcessorCount() * 2 + 29) / 30);
     for (int i = 0; i < bursts; ++i) {
-        ASSERT_TRUE(child.Send('x'));
-        ASSERT_EQ(child.ReadLine(), "done");
+        ASSERT_TRUE(child.Send("spin"));
+        ASSERT_EQ(child.ReadLine(), "spun");
     }
     ASSERT_TRUE(RefreshUntil(list, [&] { return row->GetCpu() > 0; }));
     EXPECT_FALSE(row->IsStale());
@@ -95,7 +95,7 @@ TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesSta
     EXPECT_EQ(kill(child.Pid(), 0), 0) << "the process lives on";
 
     const pid_t pid = child.Pid();
-    child.Kill();
+    child.Stop();
     ASSERT_TRUE(RefreshUntil(list, [&] { return row->IsStale(); }));
     EXPECT_EQ(RowOf(list, pid), row);
     EXPECT_EQ(list.GetMachineStatus().state, MachineState::kAnswering);
