@@ -370,3 +370,30 @@ TEST_F(PcpPerfSourceTest, ARemoteRegistryServesNamesCountAndBlocksOfThatMachine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PcpAuthenticatedTest, AUserWhoLogsInReadsTheProcessesAndOneWhoDoesNotIsToldWhy)
+{
+    PcpDaemon daemon(PcpDaemon::Threads::kProcessesOnly, PcpDaemon::Access::kAuthenticated);
+    ASSERT_TRUE(daemon.Ready()) << "the test's pmcd did not start";
+
+    CPcpPerfSource loggedIn(daemon.LoginSpec());
+    ASSERT_TRUE(WaitFor([&] { return loggedIn.Answers() >= 1; }));
+    EXPECT_EQ(loggedIn.Status().state, MachineState::kAnswering) << loggedIn.Status().reason;
+    const ReadBlock block = RemoteBlock(loggedIn, std::to_string(kProcess));
+    EXPECT_TRUE(ProcessesOf(block).contains(static_cast<ULONGLONG>(getpid())));
+
+    // Without logging in pmcd takes no request at all; the connection is not offered again.
+    CPcpPerfSource anonymous(daemon.Spec());
+    ASSERT_TRUE(WaitFor([&] { return anonymous.Status().state != MachineState::kConnecting; }));
+    const MachineStatus status = anonymous.Status();
+    EXPECT_EQ(status.state, MachineState::kFailed);
+    EXPECT_NE(status.reason.find("uthentication"), std::string::npos) << status.reason;
+    LONG result = ERROR_SUCCESS;
+    RemoteBlock(anonymous, std::to_string(kProcess), &result);
+    EXPECT_NE(result, ERROR_SUCCESS);
+    EXPECT_EQ(anonymous.Answers(), 0u);
+}
+
+}  // namespace
