@@ -124,8 +124,8 @@ protected:
 TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
 {
     HelperProcess child("threads", {"2"});
-    auto source = AnsweringSource();
     const ReadBlock before = LocalBlock(std::to_string(kProcess));
+    auto source = AnsweringSource();
     const ReadBlock remote = FreshBlock(*source, std::to_string(kProcess));
     const ReadBlock after = LocalBlock(std::to_string(kProcess));
     ASSERT_EQ(remote.error, "");
@@ -145,9 +145,12 @@ TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
             continue;  // ended or replaced between the two local reads
         const auto found = seen.find(pid);
         ASSERT_NE(found, seen.end()) << "process " << pid << " (" << early.name << ") missing remotely";
-        // A kernel worker's name follows the work it does, so it may change between reads.
-        EXPECT_TRUE(found->second.name == early.name || found->second.name == late->second.name)
-            << pid << " " << found->second.name << " / " << early.name;
+        // A kernel worker's name follows the work it does, back and forth within milliseconds;
+        // a process that started its program meanwhile (another test's child) may have shown the
+        // agent its parent's arguments, which the agent keeps.
+        if (!early.name.starts_with("kworker/") && early.name == late->second.name) {
+            EXPECT_EQ(found->second.name, early.name) << pid;
+        }
         EXPECT_EQ(found->second.start, early.start) << pid;
         // Read between the two local reads, so its processor time lies between theirs.
         EXPECT_GE(found->second.time, early.time) << pid << " " << early.name;
