@@ -145,9 +145,11 @@ TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
             continue;  // ended or replaced between the two local reads
         const auto found = seen.find(pid);
         ASSERT_NE(found, seen.end()) << "process " << pid << " (" << early.name << ") missing remotely";
-        // A kernel worker's name follows the work it does, so it may change between reads.
-        EXPECT_TRUE(found->second.name == early.name || found->second.name == late->second.name)
-            << pid << " " << found->second.name << " / " << early.name;
+        // A kernel worker's name follows the work it does and may change and change back
+        // between the reads, so only other names are compared.
+        if (early.name.rfind("kworker/", 0) != 0)
+            EXPECT_TRUE(found->second.name == early.name || found->second.name == late->second.name)
+                << pid << " " << found->second.name << " / " << early.name;
         EXPECT_EQ(found->second.start, early.start) << pid;
         // Read between the two local reads, so its processor time lies between theirs.
         EXPECT_GE(found->second.time, early.time) << pid << " " << early.name;
