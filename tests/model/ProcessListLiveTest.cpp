@@ -148,9 +148,12 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
 
     ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
     list.SetShowUnresponsive(FALSE);
-    // The answers to the pings it missed arrive late; a check after them finds it answering.
-    for (int attempt = 0; attempt < 5 && row->IsHung(); ++attempt)
+    // The answers to the pings it missed arrive late, and until one has come a window that failed
+    // fails again at once; a check after them finds it answering.
+    for (int attempt = 0; attempt < 50 && row->IsHung(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         list.CheckResponding();
+    }
     EXPECT_FALSE(row->IsHung());
 }
 
