@@ -287,17 +287,23 @@ bool HaveProgram(const char* name)
 // htop -d 10 (one refresh a second) in a tmux server of its own, with a home of its own.
 class HtopInTmux {
 public:
-    explicit HtopInTmux(const std::string& home) : socket_("vantrel-compare-" + std::to_string(getpid()))
+    explicit HtopInTmux(const std::string& home)
+        : tmux_("HOME=" + home + " tmux -L vantrel-compare-" + std::to_string(getpid()) + " -f /dev/null ")
     {
-        const std::string tmux = "HOME=" + home + " tmux -L " + socket_ + " -f /dev/null ";
-        CommandOutput(tmux + "new-session -d -x 200 -y 50 htop -d 10 2>/dev/null");
-        server_ = std::atoi(CommandOutput(tmux + "display-message -p '#{pid}' 2>/dev/null").c_str());
-        htop_ = std::atoi(CommandOutput(tmux + "list-panes -F '#{pane_pid}' 2>/dev/null").c_str());
+        CommandOutput(tmux_ + "new-session -d -x 200 -y 50 htop -d 10 2>/dev/null");
+        server_ = std::atoi(CommandOutput(tmux_ + "display-message -p '#{pid}' 2>/dev/null").c_str());
+        htop_ = std::atoi(CommandOutput(tmux_ + "list-panes -F '#{pane_pid}' 2>/dev/null").c_str());
+        socketPath_ = CommandOutput(tmux_ + "display-message -p '#{socket_path}' 2>/dev/null");
+        if (!socketPath_.empty() && socketPath_.back() == '\n')
+            socketPath_.pop_back();
     }
+    // Both are ended by their identifiers; a server ended so leaves its socket behind.
     ~HtopInTmux()
     {
         End(htop_, false);
         End(server_, false);
+        if (!socketPath_.empty())
+            unlink(socketPath_.c_str());
     }
     HtopInTmux(const HtopInTmux&) = delete;
     HtopInTmux& operator=(const HtopInTmux&) = delete;
@@ -305,7 +311,8 @@ public:
     pid_t Pid() const { return htop_; }
 
 private:
-    std::string socket_;
+    std::string tmux_;        // the command line that reaches this server
+    std::string socketPath_;  // its socket, removed at the end
     pid_t server_ = 0;
     pid_t htop_ = 0;
 };

@@ -32,6 +32,19 @@
 
 extern char** environ;
 
+// Polls the condition every 20 ms until it holds; false once the limit has passed. The answers of
+// a collector arrive on a thread of their own, so the tests wait for them this way.
+template <class Condition> bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class PcpDaemon {
 public:
     enum class Threads { kProcessesOnly, kThreadMode };
