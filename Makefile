@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUNTIME_DIR := $(CURDIR)/build-test/runtime
 
-.PHONY: run test deps build build-test bench build-fuzz fuzz fuzz-smoke build-soak soak
+.PHONY: run test deps build build-test bench compare build-fuzz fuzz fuzz-smoke build-soak soak
 
 deps:
 	scripts/install-deps
@@ -23,9 +23,15 @@ test: build-test fuzz-smoke
 	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	scripts/install-deps --bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+
+# Vantrel against the /proc floor and htop, side by side (bench/README.md).
+compare: bench
+	mkdir -p build-bench/runtime && chmod 700 build-bench/runtime
+	XDG_RUNTIME_DIR=$(CURDIR)/build-bench/runtime xvfb-run -a -s "-screen 0 1920x1080x24" build-bench/bench/compare
 
 build-fuzz: deps
 	CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON

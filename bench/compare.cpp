@@ -287,17 +287,23 @@ bool HaveProgram(const char* name)
 // htop -d 10 (one refresh a second) in a tmux server of its own, with a home of its own.
 class HtopInTmux {
 public:
-    explicit HtopInTmux(const std::string& home) : socket_("vantrel-compare-" + std::to_string(getpid()))
+    explicit HtopInTmux(const std::string& home)
+        : tmux_("HOME=" + home + " tmux -L vantrel-compare-" + std::to_string(getpid()) + " -f /dev/null ")
     {
-        const std::string tmux = "HOME=" + home + " tmux -L " + socket_ + " -f /dev/null ";
-        CommandOutput(tmux + "new-session -d -x 200 -y 50 htop -d 10 2>/dev/null");
-        server_ = std::atoi(CommandOutput(tmux + "display-message -p '#{pid}' 2>/dev/null").c_str());
-        htop_ = std::atoi(CommandOutput(tmux + "list-panes -F '#{pane_pid}' 2>/dev/null").c_str());
+        CommandOutput(tmux_ + "new-session -d -x 200 -y 50 htop -d 10 2>/dev/null");
+        server_ = std::atoi(CommandOutput(tmux_ + "display-message -p '#{pid}' 2>/dev/null").c_str());
+        htop_ = std::atoi(CommandOutput(tmux_ + "list-panes -F '#{pane_pid}' 2>/dev/null").c_str());
+        socketPath_ = CommandOutput(tmux_ + "display-message -p '#{socket_path}' 2>/dev/null");
+        if (!socketPath_.empty() && socketPath_.back() == '\n')
+            socketPath_.pop_back();
     }
+    // Both are ended by their identifiers; a server ended so leaves its socket behind.
     ~HtopInTmux()
     {
         End(htop_, false);
         End(server_, false);
+        if (!socketPath_.empty())
+            unlink(socketPath_.c_str());
     }
     HtopInTmux(const HtopInTmux&) = delete;
     HtopInTmux& operator=(const HtopInTmux&) = delete;
@@ -305,7 +311,8 @@ public:
     pid_t Pid() const { return htop_; }
 
 private:
-    std::string socket_;
+    std::string tmux_;        // the command line that reaches this server
+    std::string socketPath_;  // its socket, removed at the end
     pid_t server_ = 0;
     pid_t htop_ = 0;
 };
@@ -445,10 +452,17 @@ int main(int argc, char** argv)
     if (!o.whole || g_stop)
         return 0;
     std::printf("\nwhole program at Normal speed and htop -d 10, %d s side by side\n", o.seconds);
-    for (const Population& population : {kPopulations[0], kPopulations[3]}) {
+    WholeFigures whole[2];
+    for (int i = 0; i < 2 && !g_stop; ++i) {
+        const Population& population = kPopulations[i == 0 ? 0 : 3];
         const LoadGen load(population);
-        if (!g_stop && load.Ready())
-            PrintWhole(population.name, MeasureWholeProgram(o));
+        if (load.Ready())
+            whole[i] = MeasureWholeProgram(o);
+        PrintWhole(population.name, whole[i]);
     }
+    if (whole[0].vantrelMs && whole[1].vantrelMs && largest.rows > base.rows)
+        std::printf("resident memory per row: %.0f bytes (%d rows more)\n",
+                    (whole[1].residentMb - whole[0].residentMb) * 1e6 / (largest.rows - base.rows),
+                    largest.rows - base.rows);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "platform/MachineSpec.h"
+
 namespace {
 
 QString FromUtf8(const std::string& text)
@@ -85,7 +87,7 @@ void CAutoComplete::SetWindowText(const std::string& text)
 void CAutoComplete::PreTranslateMessage(const QKeyEvent* key)
 {
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const std::string text = GetWindowText();
+        const std::string text = WithoutCredentials(GetWindowText());
         if (FindString(-1, text) == CB_ERR)
             AddString(text);
     }

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QRect>
+#include <QToolButton>
 
 #include "app/AutoComplete.h"
 #include "app/DialogUnits.h"
@@ -16,6 +17,9 @@ constexpr QRect kMachineLabel(5, 5, 51, 8);
 constexpr QRect kMachineBox(57, 1, 113, 49);
 constexpr QRect kDurationLabel(176, 5, 30, 8);
 constexpr QRect kDurationField(213, 5, 86, 8);
+// Where the "Connect" button beside the box starts, and the gap after it.
+constexpr QRect kConnectButton(171, 1, 0, 13);
+constexpr int kConnectGap = 1;
 
 // Puts the control at its template place, moved right by what the controls before it needed
 // beyond their template widths; a label is never smaller than its text. Returns the overflow
@@ -50,6 +54,9 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
 
     auto* machineLabel = new QLabel(QStringLiteral("Machine Name:"), page);
     m_machine = new CAutoComplete(page);
+    m_connect = new QToolButton(page);
+    m_connect->setText(QStringLiteral("Connect"));
+    m_connect->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto* durationLabel = new QLabel(QStringLiteral("Duration:"), page);
     m_duration = new QLabel(QStringLiteral("000:00:00"), page);
     // The template's height for the box includes its drop-down list; the closed box is as high
@@ -58,10 +65,17 @@ CDialogBar::CDialogBar(QWidget* parent) : QToolBar(parent)
     int overflow = 0;
     overflow = Place(machineLabel, units.Map(kMachineLabel), overflow);
     overflow = Place(m_machine, units.Map(kMachineBox), overflow, boxHeight);
-    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow);
+    // The button is as wide as its text; what it takes beyond the gap after the box moves the
+    // controls after it, which the page's spare width at its end absorbs where it can.
+    const QRect button(units.Map(kConnectButton).topLeft() + QPoint(overflow, 0),
+                       QSize(m_connect->sizeHint().width(), boxHeight));
+    m_connect->setGeometry(button);
+    const int afterButton = button.right() + 1 + units.Map(QRect(0, 0, kConnectGap, 0)).width();
+    const int shift = std::max(0, afterButton - units.Map(kDurationLabel).x() - overflow);
+    overflow = Place(durationLabel, units.Map(kDurationLabel), overflow + shift);
     overflow = Place(m_duration, units.Map(kDurationField), overflow);
-    page->setFixedSize(units.Map(kPage).width() + overflow,
-                       std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
+    const int width = std::max(units.Map(kPage).width() + overflow - shift, m_duration->geometry().right() + 1);
+    page->setFixedSize(width, std::max(units.Map(kPage).height(), units.Map(kMachineBox).y() + boxHeight + 1));
     addWidget(page);
 }
 
@@ -69,6 +83,7 @@ QWidget* CDialogBar::GetDlgItem(int id) const
 {
     switch (id) {
     case IDC_MACHINE_NAME: return m_machine;
+    case IDC_CONNECT: return m_connect;
     case IDC_DURATION: return m_duration;
     default: return nullptr;
     }

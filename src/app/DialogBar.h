@@ -1,6 +1,8 @@
 #pragma once
 // The bar under the toolbar that holds dialog template 103: "Machine Name:" with the
-// machine-name box (control 1005) and "Duration:" with the running time (control 1013).
+// machine-name box (control 1005), the "Connect" button (control 1006, which carries out
+// whatever action the frame gives it), and "Duration:" with the running time (control 1013).
+// The button is an addition to the template: the controls after it move right by its width.
 // Positions and sizes are the template's dialog units, turned into pixels by the bar's font
 // (a horizontal unit is a quarter of the average character width, a vertical one an eighth of
 // the font's height). The bar stays at the top of the window, where it is docked.
@@ -9,8 +11,10 @@
 
 class CAutoComplete;
 class QLabel;
+class QToolButton;
 
 constexpr int IDC_MACHINE_NAME = 1005;
+constexpr int IDC_CONNECT = 1006;
 constexpr int IDC_DURATION = 1013;
 
 class CDialogBar : public QToolBar {
@@ -21,9 +25,11 @@ public:
     // Control 1005 or 1013 of the template; null for any other (the labels have no identifier).
     QWidget* GetDlgItem(int id) const;
     CAutoComplete* MachineBox() const { return m_machine; }
+    QToolButton* ConnectButton() const { return m_connect; }
     QLabel* DurationField() const { return m_duration; }
 
 private:
     CAutoComplete* m_machine = nullptr;  // control 1005, owned by the bar's page
+    QToolButton* m_connect = nullptr;    // control 1006, owned by the bar's page
     QLabel* m_duration = nullptr;        // control 1013, owned by the bar's page
 };

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
@@ -22,6 +23,7 @@
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"
 #include "display/ResourceMenus.h"
+#include "platform/MachineSpec.h"
 #include "platform/Metrics.h"
 #include "platform/Monitors.h"
 #include "platform/System.h"
@@ -66,6 +68,13 @@ std::string EntryKey(int number)
 QPoint WorkAreaOffset(const MONITORINFO& info)
 {
     return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
+}
+
+std::string ComputerName()
+{
+    char name[kComputerNameChars] = {};
+    DWORD size = kComputerNameChars;
+    return GetComputerNameA(name, &size) ? name : "";
 }
 
 // A damaged store can hold any numbers: sums and differences of stored coordinates are taken
@@ -121,6 +130,34 @@ void CMainFrame::MapFrameCommands()
     MapUpdate(ID_VIEW_TOOLBAR, [this](CCmdUI* ui) { ui->SetCheck(m_wndToolBar && !m_wndToolBar->isHidden()); });
     MapCommand(ID_VIEW_STATUS_BAR, [this] { OnBarCheck(statusBar()); });
     MapUpdate(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) { ui->SetCheck(!statusBar()->isHidden()); });
+    MapCommand(ID_MACHINE_CONNECT, [this] { OnConnect(); });
+    MapUpdate(ID_MACHINE_CONNECT, [this](CCmdUI* ui) { OnUpdateConnect(ui); });
+}
+
+void CMainFrame::OnConnect()
+{
+    if (!m_machineBox || !m_pView)
+        return;
+    const std::string typed = m_machineBox->GetWindowText();
+    const std::string shown = WithoutCredentials(typed);
+    if (!NamesLocalMachine(typed, ComputerName()) && m_machineBox->FindString(-1, shown) == CB_ERR)
+        m_machineBox->AddString(shown);
+    m_machineBox->SetWindowText(shown);
+    m_pView->ConnectTo(typed);
+}
+
+void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
+{
+    if (!m_machineBox || !m_pView) {
+        ui->Enable(FALSE);
+        return;
+    }
+    const std::string typed = m_machineBox->GetWindowText();
+    CProcessList& shown = m_pView->GetProcessList();
+    const MachineState state = shown.GetMachineStatus().state;
+    const bool same = shown.IsRemote() ? "\\\\" + WithoutCredentials(typed) == shown.GetMachineName()
+                                       : NamesLocalMachine(typed, ComputerName());
+    ui->Enable(!same || state == MachineState::kFailed);
 }
 
 // Works out where the window opens and how it is shown, from "Window".
@@ -183,6 +220,10 @@ BOOL CMainFrame::CreateBars(UINT resourceId)
     m_wndDlgBar->setObjectName(QStringLiteral("dialogbar103"));
     addToolBar(Qt::TopToolBarArea, m_wndDlgBar);
     m_machineBox = m_wndDlgBar->MachineBox();
+    QAction* connect = m_router.Action(ID_MACHINE_CONNECT);
+    connect->setText(QStringLiteral("Connect"));
+    m_wndDlgBar->ConnectButton()->setDefaultAction(connect);
+    QObject::connect(m_machineBox, &QComboBox::editTextChanged, this, [this, connect] { m_router.Update(connect); });
     CreateStatusBar();
     return TRUE;
 }
@@ -213,9 +254,7 @@ void CMainFrame::InstallAccelerators()
 
 void CMainFrame::InitMachineBox()
 {
-    char name[kComputerNameChars] = {};
-    DWORD size = kComputerNameChars;
-    const std::string computer = GetComputerNameA(name, &size) ? name : "";
+    const std::string computer = ComputerName();
     LoadMachineNames();
     m_machineBox->setCurrentIndex(-1);
     m_machineBox->SetWindowText(computer);
@@ -226,7 +265,7 @@ void CMainFrame::LoadMachineNames()
     CVantrelApp* app = AfxGetApp();
     const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
     for (int i = 1; i <= count; ++i)
-        m_machineBox->InsertString(i - 1, app->GetProfileString(kMachNames, EntryKey(i), ""));
+        m_machineBox->InsertString(i - 1, WithoutCredentials(app->GetProfileString(kMachNames, EntryKey(i), "")));
 }
 
 void CMainFrame::SaveMachineNames()
@@ -235,7 +274,7 @@ void CMainFrame::SaveMachineNames()
     const int count = m_machineBox->count();
     app->WriteProfileInt(kMachNames, "Entries", count);
     for (int i = 0; i < count; ++i)
-        app->WriteProfileString(kMachNames, EntryKey(i + 1), m_machineBox->GetLBText(i));
+        app->WriteProfileString(kMachNames, EntryKey(i + 1), WithoutCredentials(m_machineBox->GetLBText(i)));
 }
 
 void CMainFrame::InitialUpdateFrame()

@@ -4,7 +4,7 @@
 // whose panes show the machine summary the view pushes on every refresh. It owns the
 // notification icon and its twelve load gauges, remembers its placement in "Window", can fill
 // the screen, can hide itself when minimised, keeps the machine names in "Mach Names", and shows
-// the splash at the end of its creation.
+// the splash at the end of its creation. The machine names are stored without passwords.
 //
 // Life, driven by the document template:
 //   CMainFrame()        reads "Hide When Minimized", loads the icons;
@@ -106,6 +106,10 @@ public:
     WINDOWPLACEMENT GetWindowPlacement() const;
     void OnFullScreen();
     void OnHideWhenMinimized();
+    // Command ID_MACHINE_CONNECT: the view shows the machine the box names; a remote machine's
+    // name (without any password) joins the box's list as Enter would add it, and the box
+    // then shows the name without its password.
+    void OnConnect();
     BOOL GetHideWhenMinimized() const { return m_bHideWhenMinimized; }
 
     CQuillonView* GetView() const { return m_pView; }
@@ -129,6 +133,9 @@ private:
     void CreateStatusBar();
     void InstallAccelerators();
     void InitMachineBox();
+    // Enabled unless the box names the machine shown, and that machine answers (or is being
+    // reached); a failed one can be tried again.
+    void OnUpdateConnect(CCmdUI* ui) const;
     void LoadMachineNames();
     void SaveMachineNames();
     void SaveWindowPlacement();

@@ -24,7 +24,9 @@
 #include "display/ResourceMenus.h"
 #include "model/MemoryStatus.h"
 #include "model/ProcessOps.h"
+#include "platform/MachineSpec.h"
 #include "platform/Process.h"
+#include "platform/System.h"
 #include "res/Resource.h"
 
 namespace {
@@ -179,18 +181,55 @@ void CQuillonView::SetUpdateSpeed(int speed)
         m_refreshTimer->stop();
         return;
     }
-    if (m_frame) {
-        m_frame->SetProcessorText(std::to_string(m_currentList->GetProcessorCount()));
-        m_frame->SetMachineText(m_currentList->GetMachineName());
-    }
+    NameMachine();
     m_refreshTimer->start(TimerPeriodMs(speed));
     OnTimer();
+}
+
+void CQuillonView::NameMachine()
+{
+    if (!m_frame)
+        return;
+    m_frame->SetProcessorText(std::to_string(m_currentList->GetProcessorCount()));
+    m_frame->SetMachineText(MachineText());
+}
+
+std::string CQuillonView::MachineText() const
+{
+    const std::string reason = m_currentList->GetMachineStatus().reason;
+    return m_currentList->GetMachineName() + (reason.empty() ? "" : " (" + reason + ")");
+}
+
+void CQuillonView::ConnectTo(const std::string& machine)
+{
+    char computer[65] = "";
+    DWORD size = sizeof computer;
+    if (!GetComputerNameA(computer, &size))
+        computer[0] = '\0';
+    m_currentList = &m_processList;
+    // The thread list lets go of its process's icon before the process rows go.
+    m_threadList.SetOwner(nullptr);
+    for (CBaseList* list : {static_cast<CBaseList*>(&m_threadList), static_cast<CBaseList*>(&m_processList)}) {
+        if (NamesLocalMachine(machine, computer))
+            list->ConnectLocal();
+        else
+            list->ConnectMachine(machine);
+    }
+    UpdateScrollBar();
+    if (m_updateSpeed != kSpeedPaused) {
+        SetUpdateSpeed(m_updateSpeed);
+        return;
+    }
+    NameMachine();
+    RedrawWindow();
+    UpdateCommandStates();
 }
 
 void CQuillonView::OnTimer()
 {
     CBaseList* list = m_currentList;
-    const MEMORYSTATUS memory = ReadMemoryStatus();
+    // A remote machine's figures are those its last snapshot brought.
+    const MEMORYSTATUS memory = list->IsRemote() ? list->MemoryStatus() : ReadMemoryStatus();
     const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
     m_duration += CTimeSpan(0, 0, 0, 1);
     if (m_frame) {
@@ -201,6 +240,9 @@ void CQuillonView::OnTimer()
     }
     list->Refresh(m_autoClear);
     list->CheckResponding();
+    // A remote machine's count arrives with its first answer, and its state changes meanwhile.
+    if (list->IsRemote())
+        NameMachine();
     UpdateScrollBar();
     update();
     UpdateCommandStates();
@@ -505,6 +547,9 @@ void CQuillonView::MapListCommands()
         MapUpdate(option.id, [this, option](CCmdUI* ui) {
             const CBaseList& list = *m_currentList;
             ui->SetCheck((list.*option.get)() ? 1 : 0);
+            // A remote machine's windows cannot be asked whether they answer.
+            if (option.id == ID_FILTER_UNRESPONSIVE)
+                ui->Enable(!list.IsRemote());
         });
     }
     MapCommand(ID_STALE_CLEAR, [this] { m_currentList->ClearStale(nullptr); });
@@ -521,13 +566,15 @@ void CQuillonView::MapEntryCommands()
             RunAlarmDialog(m_contextEntry, this);
     });
     MapCommand(ID_PROPERTIES, [this] {
-        if (m_contextEntry)
+        if (m_contextEntry && !m_currentList->IsRemote())
             RunProperties(*m_contextEntry, this);
     });
     MapCommand(ID_CANCEL_ALARM, [this] {
         if (m_contextEntry)
             m_contextEntry->SetAlarm(FALSE);
     });
+    MapLocalOnly(ID_PROPERTIES);
+    MapLocalOnly(ID_KILL);
     MapCommand(ID_KILL, [this] {
         if (!m_contextEntry)
             return;
@@ -540,7 +587,13 @@ void CQuillonView::MapEntryCommands()
                     [this](UINT id) { SetPriority(kPriorityClasses[id - ID_PRIORITY_IDLE]); });
     MapUpdateRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME, [this](CCmdUI* ui) {
         ui->SetRadio(m_rowMenuPriority == static_cast<int>(ui->m_nID - ID_PRIORITY_IDLE));
+        ui->Enable(!m_currentList->IsRemote());
     });
+}
+
+void CQuillonView::MapLocalOnly(UINT id)
+{
+    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(!m_currentList->IsRemote()); });
 }
 
 void CQuillonView::MapDropDowns()
@@ -580,7 +633,7 @@ void CQuillonView::ToggleAlwaysOnTop()
 
 void CQuillonView::SetPriority(DWORD priorityClass)
 {
-    if (m_contextEntry)
+    if (m_contextEntry && !m_currentList->IsRemote())
         GetProcessOps()->SetPriority(m_contextEntry->GetId(), priorityClass);
 }
 

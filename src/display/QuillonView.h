@@ -77,6 +77,14 @@ public:
     // From the process list to the context entry's threads (nothing without a context entry),
     // or back to the processes; the outline animates and the view repaints at once.
     void SwitchList();
+    // Makes both lists show the machine the box names (platform/MachineSpec.h): this one for an
+    // empty box or this computer's name, else a remote machine through Performance Co-Pilot.
+    // The process list becomes current, both lists start empty, and the frame hears the
+    // machine's name at once; at a running speed the first refresh follows at once.
+    void ConnectTo(const std::string& machine);
+    // The machine as pane 1 shows it: its name, and while a remote machine is not answering
+    // (or cannot be reached) the reason in parentheses, as "NAME (not answering)".
+    std::string MachineText() const;
     // One refresh cycle, as every timer tick runs it: the machine summary to the frame, one
     // second more of running time, the current list refreshed and probed, the scroll bar set to
     // the new count, the view invalidated.
@@ -151,6 +159,10 @@ private:
     CCommandRouter* Router() const;
     // The toolbar shows states that change without a command: the list shown, the refresh.
     void UpdateCommandStates();
+    // Commands that act on the process itself are disabled while a remote machine is current.
+    void MapLocalOnly(UINT id);
+    // The machine's name and processor count to the frame.
+    void NameMachine();
 
     // The scroll bar's range and page for the current list's count and the visible rows, shown
     // only when the rows do not all fit.

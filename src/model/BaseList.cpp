@@ -88,7 +88,35 @@ void CBaseList::SetHiWatermark(BOOL on)
         m_view->RedrawWindow();
 }
 
-void CBaseList::ReadMemoryFigures() { m_memoryStatus = ReadMemoryStatus(); }
+// A remote machine's figures come with its snapshot; without one the last ones stand.
+void CBaseList::ReadMemoryFigures()
+{
+    if (!m_reader.IsRemote()) {
+        m_memoryStatus = ReadMemoryStatus();
+        return;
+    }
+    MEMORYSTATUS status{};
+    if (m_reader.GetMemoryStatus(status))
+        m_memoryStatus = status;
+}
+
+void CBaseList::ConnectMachine(const std::string& machine)
+{
+    DeleteAllEntries();
+    m_reader.ConnectMachine(machine);
+    m_memoryStatus = MEMORYSTATUS{};
+    if (m_view)
+        m_view->RedrawWindow();
+}
+
+void CBaseList::ConnectLocal()
+{
+    DeleteAllEntries();
+    m_reader.ConnectLocal();
+    ReadMemoryFigures();
+    if (m_view)
+        m_view->RedrawWindow();
+}
 
 // ---- Sorting
 
@@ -231,9 +259,9 @@ void CBaseList::RefreshFromSnapshot()
     m_machineLoad = 0;
     m_alarmFired = false;
     m_currentIds.clear();
-    ReadMemoryFigures();
     const int countBefore = GetCount();
     const int records = Walk();
+    ReadMemoryFigures();
     m_index.Build(m_entries, MatchesStartTime(), IsProcessList(), static_cast<size_t>(records));
     m_refreshing = true;
     m_unmatched.clear();
@@ -296,7 +324,9 @@ CListEntry* CBaseList::Append(CListEntry* entry)
 
 void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
 {
-    entry.TakeReading(record.processorTime, WorkingSetOf(entry));
+    if (entry.IsStale() && m_reader.IsRemote())
+        entry.Revive();
+    entry.TakeReading(record.processorTime, WorkingSetOf(entry, record));
     m_index.MarkMet(entry.GetListPosition());
     NoteInstance(entry, record);
     entry.Update();

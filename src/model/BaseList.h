@@ -88,7 +88,18 @@ public:
     void SetShowMemory(BOOL on) { m_showMemory = on; }
     int GetResponsivenessTimeout() const { return m_responsivenessTimeout; }
 
-    // The machine.
+    // The machine. A list starts on this machine; ConnectMachine binds it to a remote one
+    // (platform/MachineSpec.h) and ConnectLocal back to this one. Either empties the list.
+    // While a remote machine is current, the operations that need the process itself (ending
+    // it, its priority, window, responsiveness, icon, image path and modules) are not carried
+    // out: rows get the generic icon, no window and no path, and the working set comes from the
+    // snapshot. A remote machine that stops answering turns every row stale; a stale row whose
+    // identity a later snapshot of that machine holds again comes back (the machine answered
+    // again, the process never went).
+    virtual void ConnectMachine(const std::string& machine);
+    virtual void ConnectLocal();
+    BOOL IsRemote() const { return m_reader.IsRemote(); }
+    MachineStatus GetMachineStatus() const { return m_reader.GetMachineStatus(); }
     int GetMachineLoad() const { return m_machineLoad; }
     int GetProcessorCount() const { return m_reader.GetProcessorCount(); }
     std::string GetMachineName() const { return m_reader.GetMachineName(); }
@@ -115,9 +126,10 @@ protected:
     virtual std::string ImagePathOf(DWORD id) { return (void)id, std::string(); }
     // A row for an instance that no row matches, with its icon and window; the list appends it.
     virtual CListEntry* CreateEntry(const PerfInstance& record, std::string imagePath) = 0;
-    // What the row keeps of each instance beyond its processor time: the working set, and for
+    // What the row keeps of each instance beyond its processor time: the working set (a remote
+    // machine's from the snapshot record), and for
     // processes the snapshot position and the machine load of the idle row.
-    virtual ULONGLONG WorkingSetOf(const CListEntry& entry) = 0;
+    virtual ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) = 0;
     virtual void NoteInstance(CListEntry& entry, const PerfInstance& record) { (void)entry, (void)record; }
     // Processes are told apart by their start time too, so a reused identifier is a new process.
     virtual bool MatchesStartTime() const = 0;

@@ -177,7 +177,8 @@ BOOL CListEntry::CheckAlarm()
 
 std::string CListEntry::GetNameTip()
 {
-    if (m_owner && m_owner->IsProcessList()) {
+    // A remote machine's processes cannot be asked: no class is named for them.
+    if (m_owner && m_owner->IsProcessList() && !m_owner->IsRemote()) {
         const LONG priority = GetProcessOps()->GetPriority(m_id);
         m_priorityClass = priority > 0 ? static_cast<DWORD>(priority) : 0;
     }
@@ -191,13 +192,15 @@ std::string CListEntry::GetNameTip()
 
 std::string CListEntry::GetMemoryTip() const
 {
+    // A remote machine's figures are those of its last snapshot.
+    const bool remote = m_owner && m_owner->IsRemote();
     ULONGLONG kilobytes = 0;
     if (m_label == kFreeResourcesLabel) {
-        const MEMORYSTATUS status = ReadMemoryStatus();
+        const MEMORYSTATUS status = remote ? m_owner->MemoryStatus() : ReadMemoryStatus();
         if (status.dwTotalPageFile >= status.dwAvailPageFile)
             kilobytes = (status.dwTotalPageFile - status.dwAvailPageFile) >> 10;
     } else {
-        kilobytes = GetProcessOps()->GetWorkingSet(m_id) >> 10;
+        kilobytes = (remote ? m_workingSet : GetProcessOps()->GetWorkingSet(m_id)) >> 10;
     }
     return FormatKilobytes(kilobytes);
 }

@@ -44,6 +44,9 @@ public:
     void SetWindow(HWND window);
     // TRUE forgets the window and marks the entry stale for good; FALSE changes nothing.
     void MarkStale(BOOL stale);
+    // Clears the stale mark of a remote machine's row whose process turned out to be there all
+    // along (the machine had only stopped answering).
+    void Revive() { m_stale = FALSE; }
     void SetListPosition(int position) { m_listPosition = position; }
 
     // Processor-time bookkeeping of the lists: a new entry's first reading is both its previous
@@ -135,7 +138,7 @@ private:
 
     std::string m_imagePath;     // executable of the process; empty when unreadable, and for threads
     BOOL m_hung = FALSE;         // the window did not answer the last responsiveness check
-    BOOL m_stale = FALSE;        // the instance was missing from a snapshot; never cleared
+    BOOL m_stale = FALSE;        // the instance was missing from a snapshot; cleared only by Revive
     History m_memoryHistory{};   // memory percentages, oldest first, 0 to 100
     History m_cpuHistory{};      // processor percentages, oldest first, 0 to 100
     CTimeSpan m_duration;        // one second per refresh in which the instance was present

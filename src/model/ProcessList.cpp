@@ -33,6 +33,19 @@ CProcessList::~CProcessList()
         DestroyIcon(m_icon);
 }
 
+void CProcessList::ConnectMachine(const std::string& machine)
+{
+    CBaseList::ConnectMachine(machine);
+    const std::string name = GetMachineName();
+    m_title = name.starts_with("\\\\") ? name.substr(2) : name;
+}
+
+void CProcessList::ConnectLocal()
+{
+    CBaseList::ConnectLocal();
+    m_title = ComputerName();
+}
+
 void CProcessList::Refresh(BOOL autoClear)
 {
     RefreshFromSnapshot();
@@ -40,12 +53,11 @@ void CProcessList::Refresh(BOOL autoClear)
         ClearStale(nullptr);
 }
 
-std::string CProcessList::ImagePathOf(DWORD id) { return GetProcessOps()->GetImagePath(id); }
+std::string CProcessList::ImagePathOf(DWORD id) { return IsRemote() ? std::string() : GetProcessOps()->GetImagePath(id); }
 
 CListEntry* CProcessList::CreateEntry(const PerfInstance& record, std::string imagePath)
 {
-    const ProcessOps* ops = GetProcessOps();
-    const HWND window = ops->FindProcessWindow(record.id);
+    const HWND window = IsRemote() ? HWND() : GetProcessOps()->FindProcessWindow(record.id);
     auto* entry = new CListEntry(this, record.id == 0 ? CListEntry::kFreeResourcesLabel : record.name, record.id,
                                  std::move(imagePath));
     entry->SetStartTime(record.startTime);
@@ -54,9 +66,9 @@ CListEntry* CProcessList::CreateEntry(const PerfInstance& record, std::string im
     return entry;
 }
 
-ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry)
+ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry, const PerfInstance& record)
 {
-    return GetProcessOps()->GetWorkingSet(entry.GetId());
+    return IsRemote() ? record.workingSet : GetProcessOps()->GetWorkingSet(entry.GetId());
 }
 
 // The idle row's share is read before its update: the machine load is one refresh late.
@@ -89,11 +101,24 @@ void CProcessList::CheckResponding()
         CListEntry* entry = m_respondingIndex.FindById(id, 0);
         if (!entry || !entry->GetWindow())
             continue;
-        DWORD_PTR result = 0;
-        const LRESULT answered = SendMessageTimeoutA(entry->GetWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
-                                                     static_cast<UINT>(m_responsivenessTimeout), &result);
+        LRESULT answered = AskWindow(entry->GetWindow());
+        // A process can close the window it was found with and live on (a splash screen, a
+        // dialog); a closed window cannot answer, so the row probes the window it has now.
+        if (!answered && !IsWindow(entry->GetWindow())) {
+            entry->SetWindow(GetProcessOps()->FindProcessWindow(id));
+            if (!entry->GetWindow())
+                continue;
+            answered = AskWindow(entry->GetWindow());
+        }
         entry->SetHung(answered == 0);
     }
+}
+
+LRESULT CProcessList::AskWindow(HWND window) const
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(m_responsivenessTimeout),
+                               &result);
 }
 
 void CProcessList::SetShowUnresponsive(BOOL on)
@@ -109,7 +134,7 @@ void CProcessList::AnimateIn() { AnimateOutline(FALSE); }
 
 void CProcessList::Kill(CListEntry* entry)
 {
-    if (!entry)
+    if (!entry || IsRemote())
         return;
     if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry->GetId())) {
         TerminateProcess(process, 0);
@@ -140,12 +165,14 @@ CListEntry* CProcessList::TrackContextMenu(int x, int y)
     CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
     if (!entry)
         return nullptr;
-    view->TrackRowMenu(screen, PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
+    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
     return entry;
 }
 
 HICON CProcessList::LoadEntryIcon(DWORD id)
 {
+    if (IsRemote())
+        return LoadResourceIcon(IDI_PROCESS);
     VARIANT mask;
     VARIANT colour;
     VariantInit(&mask);

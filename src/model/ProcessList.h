@@ -18,6 +18,9 @@ public:
     ~CProcessList() override;
 
     void Refresh(BOOL autoClear) override;
+    // The list's title becomes the machine's name as well.
+    void ConnectMachine(const std::string& machine) override;
+    void ConnectLocal() override;
     // Asks each window of the last refresh's processes whether it still answers.
     void CheckResponding() override;
     BOOL GetShowUnresponsive() const override { return m_showUnresponsive; }
@@ -26,13 +29,13 @@ public:
     // Deletes only if it is stale, or every stale row when only is null.
     void ClearStale(CListEntry* only) override;
     void AnimateIn() override;
-    // Ends the process; its row goes stale at the next refresh.
+    // Ends the process; its row goes stale at the next refresh. Nothing on a remote machine.
     void Kill(CListEntry* entry) override;
     BOOL IsProcessList() const override { return TRUE; }
     // The row under the screen point, after its row menu has been shown; null over no row.
     CListEntry* TrackContextMenu(int x, int y) override;
     CListEntry* FindByPath(const std::string& path) override { return FindFirstByPath(path); }
-    // The process's own icon, else the generic process icon.
+    // The process's own icon, else (and always on a remote machine) the generic process icon.
     HICON LoadEntryIcon(DWORD id) override;
 
     // The "&Priority" item (0 "&Idle" to 3 "&Realtime") that names a priority class; classes
@@ -44,12 +47,14 @@ protected:
     BOOL NextInstance(PerfInstance& record) override { return m_reader.GetNextProcess(record); }
     std::string ImagePathOf(DWORD id) override;
     CListEntry* CreateEntry(const PerfInstance& record, std::string imagePath) override;
-    ULONGLONG WorkingSetOf(const CListEntry& entry) override;
+    ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) override;
     void NoteInstance(CListEntry& entry, const PerfInstance& record) override;
     bool MatchesStartTime() const override { return true; }
 
 private:
     void Reidentify(CListEntry& entry, const PerfInstance& record);
+    // WM_NULL with the list's responsiveness time-out: nonzero when the window answered.
+    LRESULT AskWindow(HWND window) const;
 
     CEntryIndex m_respondingIndex;  // the rows by identifier, for CheckResponding
 };

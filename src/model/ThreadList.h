@@ -34,7 +34,7 @@ protected:
     BOOL FirstInstance(PerfInstance& record) override;
     BOOL NextInstance(PerfInstance& record) override { return m_reader.GetNextThreadOfProcess(record); }
     CListEntry* CreateEntry(const PerfInstance& record, std::string imagePath) override;
-    ULONGLONG WorkingSetOf(const CListEntry&) override { return 0; }
+    ULONGLONG WorkingSetOf(const CListEntry&, const PerfInstance&) override { return 0; }
     bool MatchesStartTime() const override { return false; }
 
 private:

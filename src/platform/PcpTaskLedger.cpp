@@ -84,28 +84,35 @@ ULONGLONG CPcpTaskLedger::ProcessTime(const PcpTask& process, const PcpTask* fir
 
 void CPcpTaskLedger::CompleteNames(std::vector<PcpTask>& processes, const ArgumentSource& arguments)
 {
-    std::vector<DWORD> unknown;
+    std::vector<DWORD> asked;
     for (const PcpTask& process : processes) {
         if (process.name.size() != kKernelNameCut)
             continue;
         const auto found = names_.find(process.pid);
-        if (found == names_.end() || found->second.startMs != process.startMs || found->second.comm != process.name)
-            unknown.push_back(process.pid);
+        const bool known = found != names_.end() && found->second.startMs == process.startMs &&
+                           found->second.comm == process.name;
+        if (!known)
+            names_.insert_or_assign(process.pid, CompletedName{process.startMs, process.name, process.name, 0, 0});
+        if (!known || (found->second.unanswered > 0 && found->second.unanswered < kArgumentTries))
+            asked.push_back(process.pid);
     }
     std::unordered_map<DWORD, std::string> answers;
-    if (!unknown.empty() && arguments)
-        answers = arguments(unknown);
-    for (const DWORD pid : unknown)
-        names_.erase(pid);
-    for (PcpTask& process : processes) {
-        if (process.name.size() != kKernelNameCut)
-            continue;
-        auto found = names_.find(process.pid);
-        if (found == names_.end()) {
-            const auto answer = answers.find(process.pid);
-            std::string name = answer != answers.end() ? CompleteFromArguments(answer->second, process.name) : process.name;
-            found = names_.emplace(process.pid, CompletedName{process.startMs, process.name, std::move(name), 0}).first;
+    if (!asked.empty() && arguments)
+        answers = arguments(asked);
+    for (const DWORD pid : asked) {
+        CompletedName& entry = names_.at(pid);
+        const auto answer = answers.find(pid);
+        if (answer != answers.end() && !answer->second.empty()) {
+            entry.name = CompleteFromArguments(answer->second, entry.comm);
+            entry.unanswered = 0;
+        } else {
+            ++entry.unanswered;
         }
+    }
+    for (PcpTask& process : processes) {
+        const auto found = process.name.size() == kKernelNameCut ? names_.find(process.pid) : names_.end();
+        if (found == names_.end())
+            continue;
         found->second.fetch = fetch_;
         process.name = found->second.name;
     }

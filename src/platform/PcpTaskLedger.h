@@ -5,7 +5,10 @@
 // - Names: a process name the kernel cut to 15 characters is completed from its first
 //   argument's base name (the first blank-separated word of proc.psinfo.psargs), as the local
 //   source completes it. Arguments are asked for once per process lifetime, for all new cut
-//   names of a fetch at once.
+//   names of a fetch at once; a process the answer says nothing of (no arguments, as a process
+//   just starting or ending may show) is asked about again at the next fetches, kArgumentTries
+//   times in all. The agent keeps the arguments it first read for a process: one it first saw
+//   between fork and exec keeps its parent's, and so its cut name.
 // - Thread mode: the agent then reports each thread as an instance, and the process's own
 //   instance carries its main thread's times alone. A process's time becomes the sum of its
 //   threads' times plus the last times of its threads that have ended since the ledger first saw
@@ -23,6 +26,8 @@ class CPcpTaskLedger {
 public:
     // The first arguments (proc.psinfo.psargs) of these processes, by pid; a process missing
     // from the answer keeps its cut name.
+    static constexpr unsigned kArgumentTries = 3;
+
     using ArgumentSource = std::function<std::unordered_map<DWORD, std::string>(const std::vector<DWORD>& pids)>;
 
     // Fills sample.processes (and, with threadMode, sample.threads) from the fetch's tasks.
@@ -36,7 +41,8 @@ private:
         ULONGLONG startMs;  // with the pid, identifies the process's lifetime
         std::string comm;   // the cut name it was completed from
         std::string name;
-        unsigned fetch;     // last fetch that saw it
+        unsigned fetch;       // last fetch that saw it
+        unsigned unanswered;  // fetches whose answer gave no arguments for it
     };
     struct ProcessTimes {
         ULONGLONG startMs = 0;

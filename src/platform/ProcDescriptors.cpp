@@ -12,6 +12,9 @@ namespace {
 
 // Descriptors left for the rest of the program: its display connection, files, process handles.
 constexpr size_t kMinimumReserve = 256;
+// Libraries that wait with select() (the performance client's among them) can only watch
+// descriptors below this number, so kept ones go above it when the limit leaves room.
+constexpr int kSelectable = 1024;
 // Above this many, a kept descriptor saves too little to be worth the kernel's memory for it.
 constexpr size_t kMostKept = 65536;
 
@@ -27,8 +30,17 @@ ssize_t ReadFrom(int fd, char* buffer, size_t size)
     return n;
 }
 
+int FloorFor(size_t softLimit)
+{
+    return softLimit > static_cast<size_t>(kSelectable) + 2 * kMinimumReserve ? kSelectable : 0;
+}
+
+// Above the floor, every number but a reserve there; below it, all but a quarter (at least the
+// reserve), since the rest of the program opens its descriptors among the same numbers.
 size_t BudgetFor(size_t softLimit)
 {
+    if (FloorFor(softLimit) > 0)
+        return std::min(softLimit - kSelectable - kMinimumReserve, kMostKept);
     const size_t reserve = std::max(kMinimumReserve, softLimit / 4);
     return softLimit > reserve ? std::min(softLimit - reserve, kMostKept) : 0;
 }
@@ -51,7 +63,12 @@ size_t RaiseOpenFileLimit()
     return limit.rlim_cur == RLIM_INFINITY ? kMostKept * 2 : static_cast<size_t>(limit.rlim_cur);
 }
 
-CProcDescriptors::CProcDescriptors() : budget_(BudgetFor(RaiseOpenFileLimit())) {}
+CProcDescriptors::CProcDescriptors()
+{
+    const size_t softLimit = RaiseOpenFileLimit();
+    budget_ = BudgetFor(softLimit);
+    floor_ = FloorFor(softLimit);
+}
 
 CProcDescriptors::~CProcDescriptors() { SetKeeping(false); }
 
@@ -139,13 +156,25 @@ ssize_t CProcDescriptors::Read(int rootFd, DWORD pid, File file, char* buffer, s
         return -1;
     const ssize_t n = ReadFrom(fd, buffer, size);
     slot = keep_ ? &current_.back() : nullptr;  // shedding keeps the slots where they are
-    if (n >= 0 && slot && kept_ < budget_) {
-        slot->fd[file] = fd;
-        ++kept_;
-    } else {
+    if (n >= 0 && slot && kept_ < budget_)
+        Keep(*slot, file, fd);
+    else
         close(fd);
-    }
     return n;
+}
+
+// Moved above the floor, the descriptor leaves its number to the rest of the program.
+void CProcDescriptors::Keep(Slot& slot, File file, int fd)
+{
+    if (fd < floor_) {
+        const int high = fcntl(fd, F_DUPFD_CLOEXEC, floor_);
+        close(fd);
+        if (high < 0)
+            return;
+        fd = high;
+    }
+    slot.fd[file] = fd;
+    ++kept_;
 }
 
 void CProcDescriptors::EndScan()

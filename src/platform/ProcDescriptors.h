@@ -13,10 +13,12 @@
 //   closes the descriptors of every process the scan did not read.
 // - Descriptors are kept only for a tree on procfs (SetKeeping); a tree of ordinary files goes
 //   on reading a deleted file through its descriptor, so there every read opens by path.
-// - At most Budget() descriptors are kept: the soft open-files limit less a reserve for the rest
-//   of the program, the soft limit raised to the hard one once per program. When an open finds
-//   no descriptor left, every kept one is closed, the budget halves and the read goes on by path:
-//   reading never fails for want of descriptors this class holds.
+// - At most Budget() descriptors are kept, the soft open-files limit raised to the hard one once
+//   per program. When the limit leaves room, kept descriptors take numbers from 1024 up and the
+//   numbers below, which select() can watch, stay for the rest of the program; else the budget
+//   is the limit less a reserve. When an open finds no descriptor left, every kept one is
+//   closed, the budget halves and the read goes on by path: reading never fails for want of
+//   descriptors this class holds.
 // - Failures come back as -1; nothing is thrown or logged. One thread.
 
 #include <sys/types.h>
@@ -58,11 +60,13 @@ private:
     };
 
     Slot& SlotFor(DWORD pid);
+    void Keep(Slot& slot, File file, int fd);
     void CloseSlot(Slot& slot);
     void Shed();
 
     bool keep_ = false;
     size_t budget_ = 0;          // most descriptors kept at once
+    int floor_ = 0;              // kept descriptors' lowest number: 1024, or 0 under a low limit
     size_t kept_ = 0;            // descriptors open in previous_ and current_
     std::vector<Slot> previous_; // the last scan's, ascending pid; consumed from cursor_ on
     size_t cursor_ = 0;

@@ -9,6 +9,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 // glibc's header has no C++ linkage guards.
 extern "C" {
 #include <sys/pidfd.h>
@@ -18,6 +22,8 @@ struct ProcessHandle {
     int pidfd = -1;      // open for the handle's whole life
     DWORD processId = 0; // nonzero
     DWORD access = 0;    // the rights it was opened with
+    std::optional<std::string> executable;    // read by the PROCESS_VM_READ check, when it fit
+    std::unique_ptr<ProcessHandleMemo> memo;  // a process-status call's, for the calls after it
 };
 
 namespace {
@@ -25,12 +31,19 @@ namespace {
 // The kernel never hands out an identifier above PID_MAX_LIMIT (2^22), whatever pid_max says.
 constexpr DWORD kHighestProcessId = 4 * 1024 * 1024;
 
-bool MayReadMemoryMap(DWORD processId)
+constexpr std::size_t kLongestPath = 4096;
+
+// Reading the executable's link is the check, and its answer is the executable's path, which the
+// process-status calls would read again at once. False when the link cannot be read.
+bool MayReadMemoryMap(DWORD processId, std::optional<std::string>& executable)
 {
     char path[48];
     std::snprintf(path, sizeof path, "/proc/%u/exe", processId);
-    char target[1];
-    return readlink(path, target, sizeof target) >= 0;
+    char target[kLongestPath];
+    const ssize_t length = readlink(path, target, sizeof target);
+    if (length >= 0 && static_cast<std::size_t>(length) < sizeof target)
+        executable.emplace(target, static_cast<std::size_t>(length));
+    return length >= 0;
 }
 
 // How the kernel schedules one thread, in the terms priority classes are read in.
@@ -117,11 +130,12 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
     const int pidfd = pidfd_open(static_cast<pid_t>(processId), 0);
     if (pidfd < 0)
         return nullptr;
-    if ((desiredAccess & PROCESS_VM_READ) && !MayReadMemoryMap(processId)) {
+    std::optional<std::string> executable;
+    if ((desiredAccess & PROCESS_VM_READ) && !MayReadMemoryMap(processId, executable)) {
         close(pidfd);
         return nullptr;
     }
-    return new ProcessHandle{pidfd, processId, desiredAccess};
+    return new ProcessHandle{pidfd, processId, desiredAccess, std::move(executable), nullptr};
 }
 
 BOOL CloseHandle(HANDLE handle)
@@ -146,6 +160,22 @@ int ProcessHandlePidfd(HANDLE handle)
 bool ProcessHandleHasAccess(HANDLE handle, DWORD access)
 {
     return handle && (handle->access & access) == access;
+}
+
+const std::string* ProcessHandleExecutable(HANDLE handle)
+{
+    return handle && handle->executable ? &*handle->executable : nullptr;
+}
+
+ProcessHandleMemo* GetProcessHandleMemo(HANDLE handle)
+{
+    return handle ? handle->memo.get() : nullptr;
+}
+
+void SetProcessHandleMemo(HANDLE handle, std::unique_ptr<ProcessHandleMemo> memo)
+{
+    if (handle)
+        handle->memo = std::move(memo);
 }
 
 bool ProcessHandleStillNamesProcess(HANDLE handle)

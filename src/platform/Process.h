@@ -14,8 +14,12 @@
 //   process; the kernel's refusal then shows as the failure of the call that needs it.
 // - A call through a handle opened without the right it needs fails.
 // - Every handle opened is closed with CloseHandle. A handle costs one file descriptor.
-// - Cost: OpenProcess is one pidfd_open and, with PROCESS_VM_READ, one readlink.
+// - Cost: OpenProcess is one pidfd_open and, with PROCESS_VM_READ, one readlink, whose answer
+//   (the executable's path) the handle keeps for the process-status calls through it.
 // - Failures are FALSE or 0; nothing is thrown or logged. The last error is not kept.
+
+#include <memory>
+#include <string>
 
 #include "platform/WinTypes.h"
 
@@ -59,5 +63,15 @@ BOOL SetPriorityClass(HANDLE handle, DWORD priorityClass);
 // The following are for the process-status calls (platform/Psapi.h).
 int ProcessHandlePidfd(HANDLE handle);
 bool ProcessHandleHasAccess(HANDLE handle, DWORD access);
+// The executable's path as the PROCESS_VM_READ check read it when the handle was opened; null
+// without that right or when the path did not fit 4096 bytes.
+const std::string* ProcessHandleExecutable(HANDLE handle);
+// What one process-status call read that later calls through the same handle reuse; it lives as
+// long as the handle. Null until set.
+struct ProcessHandleMemo {
+    virtual ~ProcessHandleMemo() = default;
+};
+ProcessHandleMemo* GetProcessHandleMemo(HANDLE handle);
+void SetProcessHandleMemo(HANDLE handle, std::unique_ptr<ProcessHandleMemo> memo);
 // Whether the process the handle was opened for has not yet been reaped.
 bool ProcessHandleStillNamesProcess(HANDLE handle);

@@ -1,6 +1,7 @@
 #include "platform/Psapi.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,8 +18,12 @@ constexpr DWORD MemoryReadAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 constexpr std::size_t MaxMapsBytes = 64u << 20;
 constexpr std::size_t MaxPathBytes = 4096;
 
-std::optional<std::string> ExecutablePath(DWORD processId)
+// The path the handle's opening read, else the link read now.
+std::optional<std::string> ExecutablePath(HANDLE process)
 {
+    if (const std::string* kept = ProcessHandleExecutable(process))
+        return *kept;
+    const DWORD processId = GetProcessId(process);
     char link[48];
     std::snprintf(link, sizeof link, "/proc/%u/exe", processId);
     std::string path(MaxPathBytes, '\0');
@@ -32,16 +37,36 @@ std::optional<std::string> ExecutablePath(DWORD processId)
 // The executable first, then the other executable files in address order.
 std::optional<std::vector<MappedModule>> ReadModules(HANDLE process)
 {
-    if (!ProcessHandleHasAccess(process, MemoryReadAccess))
-        return std::nullopt;
     const DWORD processId = GetProcessId(process);
     char mapsPath[48];
     std::snprintf(mapsPath, sizeof mapsPath, "/proc/%u/maps", processId);
     const std::optional<std::string> maps = ReadProcFile(mapsPath, MaxMapsBytes);
-    const std::optional<std::string> exe = ExecutablePath(processId);
+    const std::optional<std::string> exe = ExecutablePath(process);
     if (!maps || !ProcessHandleStillNamesProcess(process))
         return std::nullopt;
     return ParseModuleMaps(*maps, exe);
+}
+
+// The module list read through this handle: the first call reads the memory map, later calls
+// through the same handle (the file names of an enumeration's modules) take the same list.
+struct ModuleMemo : ProcessHandleMemo {
+    std::vector<MappedModule> files;
+};
+
+const std::vector<MappedModule>* Modules(HANDLE process)
+{
+    if (!ProcessHandleHasAccess(process, MemoryReadAccess))
+        return nullptr;
+    if (auto* memo = dynamic_cast<ModuleMemo*>(GetProcessHandleMemo(process)))
+        return ProcessHandleStillNamesProcess(process) ? &memo->files : nullptr;
+    std::optional<std::vector<MappedModule>> files = ReadModules(process);
+    if (!files)
+        return nullptr;
+    auto memo = std::make_unique<ModuleMemo>();
+    memo->files = std::move(*files);
+    const std::vector<MappedModule>* kept = &memo->files;
+    SetProcessHandleMemo(process, std::move(memo));
+    return kept;
 }
 
 DWORD CopyCut(const std::string& text, char* out, DWORD size)
@@ -58,7 +83,7 @@ BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD cb, DWORD* neede
 {
     if (!needed || (cb > 0 && !modules))
         return FALSE;
-    const std::optional<std::vector<MappedModule>> files = ReadModules(process);
+    const std::vector<MappedModule>* files = Modules(process);
     if (!files)
         return FALSE;
     const std::size_t room = cb / sizeof(HMODULE);
@@ -73,12 +98,12 @@ DWORD GetModuleFileNameExA(HANDLE process, HMODULE module, char* fileName, DWORD
     if (!fileName || size == 0 || !ProcessHandleHasAccess(process, MemoryReadAccess))
         return 0;
     if (!module) {
-        const std::optional<std::string> exe = ExecutablePath(GetProcessId(process));
+        const std::optional<std::string> exe = ExecutablePath(process);
         if (!exe || !ProcessHandleStillNamesProcess(process))
             return 0;
         return CopyCut(*exe, fileName, size);
     }
-    const std::optional<std::vector<MappedModule>> files = ReadModules(process);
+    const std::vector<MappedModule>* files = Modules(process);
     if (!files)
         return 0;
     const auto start = reinterpret_cast<std::uintptr_t>(module);

@@ -3,13 +3,17 @@
 //
 // Contract:
 // - Each call needs a handle opened with PROCESS_QUERY_INFORMATION | PROCESS_VM_READ and fails
-//   without it. Data is read from /proc/[pid] at the time of the call; nothing is cached.
+//   without it. Data is read from /proc/[pid] at the time of the call, with two exceptions that
+//   live as long as the handle: the executable's path is the one read when it was opened, and the
+//   module list is read by the first call through it that needs one, so that an enumeration and
+//   the file names of its modules come from the same memory map. A new handle reads afresh.
 // - A module is a file mapped executable into the process (/proc/[pid]/maps); its handle is the
 //   start address of that file's first mapping. The main executable comes first, then the other
 //   files in address order, each once.
-// - Cost: EnumProcessModules and GetModuleFileNameExA with a module each read the whole maps
-//   file; GetModuleFileNameExA without a module is one readlink; GetProcessMemoryInfo reads
-//   /proc/[pid]/statm alone.
+// - Cost: the first EnumProcessModules or GetModuleFileNameExA with a module through a handle
+//   reads the whole maps file, later ones nothing; GetModuleFileNameExA without a module reads
+//   nothing either; GetProcessMemoryInfo reads /proc/[pid]/statm alone. Every call that succeeds
+//   checks that the process is still there (one pidfd signal).
 // - Failures are FALSE or 0; nothing is thrown or logged.
 
 #include <cstddef>

@@ -114,8 +114,10 @@ std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view
 
 std::optional<RegValue> MachineValue(std::string_view path, std::string_view name, const CPcpPerfSource* remote)
 {
+    if (remote)
+        return LiveMachineValue(path, name, remote);
     const auto overridden = Overrides().find({std::string(path), std::string(name)});
-    return overridden != Overrides().end() ? overridden->second : LiveMachineValue(path, name, remote);
+    return overridden != Overrides().end() ? overridden->second : LiveMachineValue(path, name, nullptr);
 }
 
 std::span<const BYTE> Bytes(const std::string& text)

@@ -61,8 +61,8 @@ LONG RegConnectRegistryA(const char* machineName, HKEY key, HKEY* result);
 // machine's keys and for a null key.
 MachineStatus RegQueryMachineStatus(HKEY key);
 
-// Test seams. A performance source replaces the /proc source for every query of
-// HKEY_PERFORMANCE_DATA: it receives the value name, the caller's buffer (null for a size query)
+// Test seams, for this machine's keys only (a remote machine's keys never see them). A
+// performance source replaces the /proc source for every query of HKEY_PERFORMANCE_DATA: it receives the value name, the caller's buffer (null for a size query)
 // and the size in and out, and returns the query's result.
 using PerfValueSource = std::function<LONG(const std::string& valueName, BYTE* data, DWORD* cbData)>;
 void SetPerformanceSourceForTesting(PerfValueSource source);

@@ -61,6 +61,9 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 // Served from the window list while it is fresh, else one round trip.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
+// Whether the window still exists: one round trip. FALSE for none, or without a display.
+BOOL IsWindow(HWND window);
+
 // WM_NULL: asks the window's client to answer a _NET_WM_PING within timeoutMs.
 // - Nonzero when it answered in time, or when it does not take part in the ping protocol
 //   (nothing to ask), or when it is a window of this process: the thread that asks is the one

@@ -45,6 +45,9 @@ constexpr UINT ID_STALE_AUTO_CLEAR = 32131;
 constexpr UINT ID_FILTER_UNRESPONSIVE = 32103;
 constexpr UINT ID_FILTER_HIDE_IDLE = 32085;  // menu item no one handles: always disabled
 constexpr UINT ID_OPTIONS_COLORS = 32107;
+
+// Machines: the dialog bar's "Connect" button shows the machine the box names.
+constexpr UINT ID_MACHINE_CONNECT = 32140;
 constexpr UINT ID_OPTIONS_ACCUMULATIVE = 32092;
 constexpr UINT ID_REFRESH_NOW = 32089;
 

@@ -1,7 +1,9 @@
 // The view's commands through the frame's router: what each does to the view or the current list,
 // and the state its menu item or button shows.
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -304,6 +306,9 @@ TEST_F(EntryCommandsTest, KillEndsTheProcessAndItsRowGoesStaleAtTheNextRefresh)
 {
     frame.router.Execute(ID_KILL);
     EXPECT_EQ(child.ReadLine(5000), std::nullopt) << "its output closed";
+    // The kernel closes a dying process's files before it turns it into a zombie.
+    for (int i = 0; i < 500 && ProcessState(child.Pid()) != 'Z'; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ProcessState(child.Pid()), 'Z') << "ended, not yet reaped";
     machine.Serve({{"Idle", 0, 0, 0}});
     view->OnTimer();

@@ -1,16 +1,36 @@
 // A process for the tests to look at. Says "ready", then obeys one command per line on stdin:
 //   touch      - allocates 64 MB and writes every page, then says "touched"
 //   threads N  - starts N threads that wait for the end, then says "threads"
+//   spin       - burns 300 ms of processor time, then says "spun"
 // It ends when stdin closes.
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace {
+
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void Spin()
+{
+    volatile unsigned long sink = 0;
+    for (const double until = CpuSeconds() + 0.3; CpuSeconds() < until;)
+        sink = sink + 1;
+}
+
+}  // namespace
 
 int main()
 {
@@ -38,6 +58,9 @@ int main()
                     finished.wait(hold, [&] { return done; });
                 });
             std::cout << "threads" << std::endl;
+        } else if (command == "spin") {
+            Spin();
+            std::cout << "spun" << std::endl;
         }
     }
     {

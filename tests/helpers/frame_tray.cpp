@@ -5,46 +5,14 @@
 // Prints "in tray 0|1", "minimising hides 0|1", "double click shows 0|1".
 
 #include <cstdio>
-#include <functional>
 
-#include <QDeadlineTimer>
-#include <QMouseEvent>
 #include <QSystemTrayIcon>
 
 #include "app/MainFrame.h"
 #include "app/VantrelApp.h"
+#include "support/TrayTesting.h"
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-// The window Qt embeds in the notification area for the icon.
-QWidget* TrayIconWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            return widget;
-    return nullptr;
-}
-
-void DoubleClick(QWidget* window)
-{
-    const QPointF centre = QRectF(window->rect()).center();
-    QMouseEvent click(QEvent::MouseButtonDblClick, centre, window->mapToGlobal(centre), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window, &click);
-}
-
-}  // namespace
+using namespace tray_testing;
 
 int main(int argc, char** argv)
 {

@@ -20,28 +20,11 @@
 
 #include "dialogs/SystemTray.h"
 #include "res/Images.h"
+#include "support/TrayTesting.h"
+
+using namespace tray_testing;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-// The window Qt embeds in the notification area for the icon.
-QWidget* TrayIconWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            return widget;
-    return nullptr;
-}
 
 // Whether every opaque pixel of the gauge is found in the shot at one place.
 bool ShowsGauge(const QImage& shot, const QImage& gauge)
@@ -104,12 +87,8 @@ int main(int argc, char** argv)
     }
 
     QWidget* iconWindow = TrayIconWindow();
-    if (iconWindow) {
-        const QPointF centre = QRectF(iconWindow->rect()).center();
-        QMouseEvent click(QEvent::MouseButtonDblClick, centre, iconWindow->mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(iconWindow, &click);
-    }
+    if (iconWindow)
+        DoubleClick(iconWindow);
     const bool back = WaitFor([&] { return mainWindow.isVisible(); }, 5000);
     std::printf("double click shows %d\n", back ? 1 : 0);
 

@@ -10,7 +10,7 @@
 #include "platform/Process.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
-#include "support/SpawnedChild.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -238,7 +238,7 @@ TEST(ListEntryTest, NameTooltip)
 TEST(ListEntryTest, NameTooltipNamesTheCurrentPriorityClass)
 {
     EntryFixture fixture;
-    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<DWORD>(child.Pid());
     CListEntry row(&fixture.list, "perf_child", pid, "");

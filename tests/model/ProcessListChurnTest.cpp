@@ -69,12 +69,12 @@ protected:
         At(Moment::BeforeItsWindowAndIcon, record.id);
         return CProcessList::CreateEntry(record, std::move(imagePath));
     }
-    ULONGLONG WorkingSetOf(const CListEntry& entry) override
+    ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) override
     {
         At(Moment::BeforeItsWorkingSet, entry.GetId());
         if (entry.GetId() == victimId_)
             scannedForVictim_ = ScannedWorkingSet(victimId_);
-        return CProcessList::WorkingSetOf(entry);
+        return CProcessList::WorkingSetOf(entry, record);
     }
 
 private:

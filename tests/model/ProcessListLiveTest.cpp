@@ -8,13 +8,12 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
 #include "support/FakeListView.h"
-#include "support/SpawnedChild.h"
+#include "support/ChildProcess.h"
 #include "support/TempSettings.h"
 
 namespace {
@@ -53,15 +52,15 @@ TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
     // start the helper too, and a new process of the same path would rightly take over the
     // stale row this test watches.
     QTemporaryDir own;
-    const std::string path = own.path().toStdString() + "/vt_helper_perf_child";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(HelperPath("perf_child")), QString::fromStdString(path)));
+    const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_spinning_child");
+    ASSERT_FALSE(path.empty());
     CProcessList list(&view);
-    SpawnedChild child({path, "spin"});
+    ChildProcess child(path, {}, std::nullopt, std::nullopt, 0);
     ASSERT_EQ(child.ReadLine(), "ready");
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->GetLabel(), "vt_helper_perf_child");
+    EXPECT_EQ(row->GetLabel(), "vt_helper_spinning_child") << "completed from argv[0]";
     EXPECT_EQ(row->GetPath(), path);
     EXPECT_GT(row->GetWorkingSet(), 0u);
     ASSERT_NE(RowOf(list, 0), nullptr);
@@ -70,8 +69,8 @@ TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
     // Enough 300 ms bursts for at least 2 % of the machine over the nominal second.
     const int bursts = std::max(1, (list.GetProcessorCount() * 2 + 29) / 30);
     for (int i = 0; i < bursts; ++i) {
-        ASSERT_TRUE(child.Send('x'));
-        ASSERT_EQ(child.ReadLine(), "done");
+        ASSERT_TRUE(child.Send("spin"));
+        ASSERT_EQ(child.ReadLine(), "spun");
     }
     list.Refresh(FALSE);
     ASSERT_EQ(RowOf(list, child.Pid()), row);
@@ -80,7 +79,7 @@ TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
     EXPECT_EQ(row->GetMemoryTip(), CListEntry::FormatKilobytes(ops.GetWorkingSet(child.Pid()) >> 10));
 
     const pid_t pid = child.Pid();
-    child.Kill();
+    child.Stop();
     list.Refresh(FALSE);
     ASSERT_EQ(RowOf(list, pid), row) << "the ended process keeps its row";
     EXPECT_TRUE(row->IsStale());
@@ -94,7 +93,7 @@ TEST_F(ProcessListLiveTest, TitleIconAndKill)
     CProcessList list(&view);
     EXPECT_EQ("\\\\" + list.GetTitle(), list.GetMachineName()) << "the computer name, no backslashes";
     EXPECT_NE(list.GetIcon(), nullptr);
-    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     list.Refresh(FALSE);
     ASSERT_NE(RowOf(list, child.Pid()), nullptr);
@@ -110,7 +109,7 @@ TEST_F(ProcessListLiveTest, TitleIconAndKill)
 TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)
 {
     CProcessList list(&view);
-    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
@@ -128,12 +127,12 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
-    SpawnedChild child({HelperPath("x11client")});
-    ASSERT_EQ(child.ReadLine().rfind("window ", 0), 0u);
+    ChildProcess child("x11client");
+    ASSERT_EQ(child.ReadLine().value_or("").rfind("window ", 0), 0u);
     // Let any window list this process read before the child's window existed expire.
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
     CProcessList list(&view);
-    list.SetShowUnresponsive(TRUE);  // a second of patience
+    list.SetShowUnresponsive(FALSE);  // five seconds of patience while it should answer: the machine may be busy
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
@@ -142,14 +141,19 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
     EXPECT_FALSE(row->IsHung());
 
     ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    list.SetShowUnresponsive(TRUE);  // a second is enough to tell a stopped one
     list.CheckResponding();
     EXPECT_TRUE(row->IsHung());
     EXPECT_NE(row->GetNameTip().find(" - Not Responding"), std::string::npos);
 
     ASSERT_EQ(kill(child.Pid(), SIGCONT), 0);
-    // The answers to the pings it missed arrive late; a check after them finds it answering.
-    for (int attempt = 0; attempt < 5 && row->IsHung(); ++attempt)
+    list.SetShowUnresponsive(FALSE);
+    // The answers to the pings it missed arrive late, and until one has come a window that failed
+    // fails again at once; a check after them finds it answering.
+    for (int attempt = 0; attempt < 50 && row->IsHung(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         list.CheckResponding();
+    }
     EXPECT_FALSE(row->IsHung());
 }
 

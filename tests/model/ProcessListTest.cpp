@@ -7,7 +7,7 @@
 #include "model/ProcessList.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
-#include "support/SpawnedChild.h"
+#include "support/ChildProcess.h"
 
 using fake_perf::Process;
 
@@ -310,15 +310,15 @@ TEST_F(ProcessListTest, ContextMenuOverARowAndOutlineAnimation)
 // at the same time never share one.
 class ProcessListPathTest : public ProcessListTest {
 protected:
-    static Process Instance(const SpawnedChild& child, ULONGLONG time, ULONGLONG start)
+    static Process Instance(const ChildProcess& child, ULONGLONG time, ULONGLONG start)
     {
-        return {"vt_helper_perf_child", static_cast<DWORD>(child.Pid()), time, start};
+        return {"vt_helper_child", static_cast<DWORD>(child.Pid()), time, start};
     }
 };
 
 TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowWithItsStaleMark)
 {
-    SpawnedChild first({HelperPath("perf_child"), "sleep"});
+    ChildProcess first("child");
     ASSERT_EQ(first.ReadLine(), "ready");
     machine.Serve({Instance(first, 0, 10)});
     list.Refresh(FALSE);
@@ -326,15 +326,15 @@ TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowWithItsStaleMark)
     list.Refresh(FALSE);
     ASSERT_EQ(list.GetCount(), 1);
     CListEntry* row = list.GetAt(0);
-    EXPECT_EQ(row->GetPath(), HelperPath("perf_child"));
+    EXPECT_EQ(row->GetPath(), ChildProcess::HelperPath("child"));
     EXPECT_EQ(row->GetCpuHighWater(), 70u);
-    first.Kill();
+    first.Stop();
 
     machine.Serve({});
     list.Refresh(FALSE);
     EXPECT_TRUE(row->IsStale());
 
-    SpawnedChild second({HelperPath("perf_child"), "sleep"});
+    ChildProcess second("child");
     ASSERT_EQ(second.ReadLine(), "ready");
     machine.Serve({Instance(second, 90'000'000, 20)});
     list.Refresh(FALSE);
@@ -355,9 +355,9 @@ TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowWithItsStaleMark)
 TEST_F(ProcessListPathTest, TwoLiveProcessesOfOneExecutableGetARowEach)
 {
     SortById();
-    SpawnedChild older({HelperPath("perf_child"), "sleep"});
+    ChildProcess older("child");
     ASSERT_EQ(older.ReadLine(), "ready");
-    SpawnedChild younger({HelperPath("perf_child"), "sleep"});
+    ChildProcess younger("child");
     ASSERT_EQ(younger.ReadLine(), "ready");
     machine.Serve({Instance(older, 0, 10)});
     list.Refresh(FALSE);

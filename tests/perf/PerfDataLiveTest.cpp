@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "perf/PerfData.h"
-#include "support/SpawnedChild.h"
+#include <QTemporaryDir>
+
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -49,7 +51,10 @@ protected:
 
 TEST_F(PerfDataLiveTest, StartedChildAppearsWithItsIdAndFullName)
 {
-    SpawnedChild child({HelperPath("perf_child"), "sleep"});
+    QTemporaryDir own;
+    const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_perf_child");
+    ASSERT_FALSE(path.empty());
+    ChildProcess child(path, {}, std::nullopt, std::nullopt, 0);
     ASSERT_EQ(child.ReadLine(), "ready");
     PerfInstance record;
     ASSERT_TRUE(FindProcess(data, static_cast<DWORD>(child.Pid()), record));
@@ -65,12 +70,12 @@ TEST_F(PerfDataLiveTest, StartedChildAppearsWithItsIdAndFullName)
 
 TEST_F(PerfDataLiveTest, SpinningChildGainsProcessorTime)
 {
-    SpawnedChild child({HelperPath("perf_child"), "spin"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     PerfInstance before;
     ASSERT_TRUE(FindProcess(data, static_cast<DWORD>(child.Pid()), before));
-    ASSERT_TRUE(child.Send('x'));
-    ASSERT_EQ(child.ReadLine(), "done");
+    ASSERT_TRUE(child.Send("spin"));
+    ASSERT_EQ(child.ReadLine(), "spun");
     PerfInstance after;
     ASSERT_TRUE(FindProcess(data, static_cast<DWORD>(child.Pid()), after));
     EXPECT_GE(after.processorTime - before.processorTime, 2'000'000.0) << "300 ms of spinning in 100 ns units";
@@ -78,8 +83,10 @@ TEST_F(PerfDataLiveTest, SpinningChildGainsProcessorTime)
 
 TEST_F(PerfDataLiveTest, ChildWithThreeExtraThreadsHasFourThreadInstances)
 {
-    SpawnedChild child({HelperPath("perf_child"), "threads", "3"});
+    ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
+    ASSERT_TRUE(child.Send("threads 3"));
+    ASSERT_EQ(child.ReadLine(), "threads");
     const DWORD pid = static_cast<DWORD>(child.Pid());
     PerfInstance process;
     ASSERT_TRUE(FindProcess(data, pid, process));

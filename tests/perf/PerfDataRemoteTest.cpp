@@ -13,19 +13,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class Condition> bool WaitFor(Condition condition)
-{
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 std::map<DWORD, PerfInstance> Walk(CPerfData& reader)
 {
     std::map<DWORD, PerfInstance> seen;
@@ -51,7 +38,7 @@ TEST(PerfDataRemoteTest, ARemoteMachineIsWalkedLikeThisOne)
     EXPECT_EQ(local.GetMachineStatus().state, MachineState::kLocal);
 
     std::map<DWORD, PerfInstance> seen;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         seen = Walk(remote);
         return seen.contains(static_cast<DWORD>(child.Pid()));
     }));
@@ -96,7 +83,7 @@ TEST(PerfDataRemoteTest, AnUnreachableMachineGivesNoInstancesAndSaysWhy)
     const std::string address = "127.0.0.1:" + std::to_string(port);
     reader.ConnectMachine(address + "?username=ann&password=s3cret&method=plain");
     EXPECT_EQ(reader.GetMachineName(), "\\\\" + address + "?username=ann&method=plain") << "shown without the password";
-    ASSERT_TRUE(WaitFor([&] { return reader.GetMachineStatus().state == MachineState::kFailed; }));
+    ASSERT_TRUE(WaitUntil([&] { return reader.GetMachineStatus().state == MachineState::kFailed; }));
     EXPECT_EQ(reader.GetMachineStatus().reason, "connection refused");
     PerfInstance record;
     EXPECT_FALSE(reader.GetFirstProcess(record));

@@ -81,6 +81,29 @@ TEST(PcpTaskLedgerTest, CutNamesAreCompletedOncePerProcessLifetime)
     EXPECT_EQ(sample.processes[0].name, "gsd-housekeeping-two");
 }
 
+TEST(PcpTaskLedgerTest, AProcessWhoseArgumentsDoNotComeIsAskedAboutAFewTimesMore)
+{
+    CPcpTaskLedger ledger;
+    Arguments arguments;
+    arguments.known = {{9, ""}};  // empty: the process had no command line yet
+    const std::vector<PcpTask> tasks{Task(9, 9, 1, "vt_helper_threa")};
+    PcpSample sample;
+    ledger.Shape(tasks, false, arguments.Source(), sample);
+    EXPECT_EQ(sample.processes[0].name, "vt_helper_threa");
+    arguments.known[9] = "/build/vt_helper_threads 3";
+    ledger.Shape(tasks, false, arguments.Source(), sample);
+    EXPECT_EQ(sample.processes[0].name, "vt_helper_threads");
+    ASSERT_EQ(arguments.asked.size(), 2u);
+
+    // One that never answers is given up on after the last try.
+    arguments.known.clear();
+    const std::vector<PcpTask> silent{Task(10, 10, 1, "kworker-long-na")};
+    for (unsigned i = 0; i < CPcpTaskLedger::kArgumentTries + 3; ++i)
+        ledger.Shape(silent, false, arguments.Source(), sample);
+    EXPECT_EQ(arguments.asked.size(), 2u + CPcpTaskLedger::kArgumentTries);
+    EXPECT_EQ(sample.processes[0].name, "kworker-long-na");
+}
+
 TEST(PcpTaskLedgerTest, ThreadModeGivesEachProcessTheTimeOfAllItsThreadsEvenAfterOneEnds)
 {
     CPcpTaskLedger ledger;

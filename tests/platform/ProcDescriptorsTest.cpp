@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,36 +152,47 @@ size_t OpenDescriptors()
     return open;
 }
 
-// The soft limit lowered under a source that holds hundreds of descriptors: a new process's
-// files need descriptors the limit no longer gives, so the source gives back what it keeps and
-// goes on by path; nothing goes missing and descriptors are left for the rest of the program.
+// Under a soft limit of a few hundred (as a program gets where the hard limit cannot be raised)
+// the source keeps what the limit leaves; lowered further, a new process's files need descriptors
+// the limit no longer gives, so the source gives back what it keeps and goes on by path: nothing
+// goes missing and descriptors are left for the rest of the program.
 TEST(ProcDescriptors, DescriptorsRunningShortFallBackToOpeningPerRead)
 {
     constexpr size_t kSpare = 16;
     const size_t base = OpenDescriptors();
-    CProcPerfSource source;
-    ASSERT_GT(ScanProcesses(source).size(), kSpare);
-    ASSERT_GT(source.KeptDescriptors(), kSpare);
-    const pid_t child = StartNamedChild("vt_short");
-    const std::set<DWORD> present = ProcDirectories();
+    {
+        CProcPerfSource first;  // the limit is raised once per program, at the first source
+        ScanProcesses(first);
+    }
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
-    low.rlim_cur = base + kSpare;
+    low.rlim_cur = base + 320;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::optional<CProcPerfSource> source(std::in_place);
+    const size_t listedFirst = ScanProcesses(*source).size();
+    const size_t keptFirst = source->KeptDescriptors();
 
+    const pid_t child = StartNamedChild("vt_short");
+    const std::set<DWORD> present = ProcDirectories();
+    low.rlim_cur = base + kSpare;
+    setrlimit(RLIMIT_NOFILE, &low);
     LONGLONG perfTime = 0;
-    const std::map<DWORD, Listed> listed = ScanProcesses(source, &perfTime);
-    const std::map<DWORD, Listed> again = ScanProcesses(source);
+    const std::map<DWORD, Listed> listed = ScanProcesses(*source, &perfTime);
+    const std::map<DWORD, Listed> again = ScanProcesses(*source);
     const int spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const size_t kept = source.KeptDescriptors();
+    const size_t kept = source->KeptDescriptors();
     if (spare >= 0)
         close(spare);
+    source.reset();
     setrlimit(RLIMIT_NOFILE, &saved);
     const std::set<DWORD> still = ProcDirectories();
     if (child > 0)
         KillAndReap(child);
 
+    ASSERT_GT(listedFirst, kSpare);
+    EXPECT_GT(keptFirst, kSpare) << "some kept under the limit of a few hundred";
+    EXPECT_LE(keptFirst, 320u);
     ASSERT_GT(child, 0);
     EXPECT_EQ(listed.count(static_cast<DWORD>(child)), 1u);
     EXPECT_GT(perfTime, 0) << "the uptime was read as well";
@@ -192,6 +204,29 @@ TEST(ProcDescriptors, DescriptorsRunningShortFallBackToOpeningPerRead)
         EXPECT_TRUE(listed.count(pid)) << pid;
         EXPECT_TRUE(again.count(pid)) << pid;
     }
+}
+
+// Libraries that wait with select() cannot watch a descriptor numbered 1024 or more: kept ones go
+// above that, and what the program opens next still gets a number below it.
+TEST(ProcDescriptors, KeptDescriptorsLeaveTheNumbersSelectCanWatch)
+{
+    CProcPerfSource source;
+    ScanProcesses(source);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_cur < 2048)
+        GTEST_SKIP() << "an open-files limit this low leaves no room above 1024";
+    const size_t kept = source.KeptDescriptors();
+    ASSERT_GT(kept, 0u);
+    size_t high = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        high += std::stoul(entry.path().filename().string()) >= 1024 ? 1 : 0;
+    EXPECT_GE(high, kept);
+    const int next = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(next, 0);
+    EXPECT_LT(next, 1024);
+    if (next >= 0)
+        close(next);
 }
 
 TEST(ProcDescriptors, ATreeOfOrdinaryFilesKeepsNone)

@@ -1,6 +1,11 @@
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +137,57 @@ TEST(Memory, GlobalStatusAddsSwapToThePageFile)
     ASSERT_EQ(std::fscanf(meminfo, "MemTotal: %llu kB", &totalKb), 1);
     std::fclose(meminfo);
     EXPECT_EQ(status.dwTotalPhys, totalKb * 1024);
+}
+
+namespace {
+
+// A mapped file of this test that is harmless to load twice (the compression library), copied
+// under a name no process has loaded; empty when this test has none mapped.
+std::string FreshLibraryCopy(const std::filesystem::path& dir)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos || line.find("/libz.so") == std::string::npos)
+            continue;
+        const std::filesystem::path copy = dir / "libvt_fresh_copy.so";
+        std::filesystem::copy_file(line.substr(slash), copy);
+        return copy.string();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+TEST(Psapi, OneHandleKeepsTheModuleListItReadANewHandleReadsAgain)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vt-psapi-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string library = FreshLibraryCopy(dir);
+    if (library.empty()) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no compression library mapped to copy";
+    }
+    ChildProcess child("loader");
+    ASSERT_EQ(child.ReadLine(), "ready");
+    HANDLE first = OpenProcess(ReadAccess, FALSE, static_cast<DWORD>(child.Pid()));
+    const std::vector<std::string> before = ModulePaths(first);
+    ASSERT_TRUE(child.Send(library));
+    ASSERT_EQ(child.ReadLine(), "loaded");
+
+    EXPECT_EQ(ModulePaths(first), before) << "an enumeration and its file names come from one map";
+    HANDLE second = OpenProcess(ReadAccess, FALSE, static_cast<DWORD>(child.Pid()));
+    const std::vector<std::string> after = ModulePaths(second);
+    EXPECT_EQ(std::count(after.begin(), after.end(), library), 1);
+    EXPECT_EQ(std::count(before.begin(), before.end(), library), 0);
+
+    child.Stop();
+    HMODULE module = nullptr;
+    DWORD needed = 0;
+    EXPECT_FALSE(EnumProcessModules(first, &module, sizeof module, &needed)) << "the process has gone";
+    char path[MAX_PATH];
+    EXPECT_EQ(GetModuleFileNameExA(second, nullptr, path, MAX_PATH), 0u);
+    CloseHandle(first);
+    CloseHandle(second);
+    std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -67,6 +68,17 @@ public:
     static std::string HelperPath(const std::string& stem)
     {
         return std::string(VANTREL_HELPER_DIR) + "/vt_helper_" + stem;
+    }
+
+    // A copy of a helper as dir/name, for a path of the test's own (other tests running at the
+    // same time start the same helpers) or a name longer than the kernel keeps. Its path, or
+    // empty when it cannot be made.
+    static std::string CopyOfHelper(const std::string& stem, const std::string& dir, const std::string& name)
+    {
+        const std::string path = dir + "/" + name;
+        std::error_code error;
+        std::filesystem::copy_file(HelperPath(stem), path, std::filesystem::copy_options::overwrite_existing, error);
+        return error ? std::string() : path;
     }
 
     pid_t Pid() const { return pid_ > 0 ? pid_ : 0; }

@@ -1,18 +1,23 @@
 #pragma once
 // A Performance Co-Pilot collector of the test's own: pmcd with the linux and proc agents,
 // listening on 127.0.0.1 only, on a port of its own, with a configuration, name space, run and
-// log directory of its own in a temporary directory. Its proc agent lets this machine's TCP
-// clients read every process (-A); thread mode (-L) on request. Stopped by its pid when the
-// fixture goes; Pause and Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
+// log directory of its own in a temporary directory. Open access: its proc agent lets this
+// machine's TCP clients read every process (-A). Authenticated access: pmcd takes only clients
+// that log in (-S) through SASL's PLAIN mechanism against a password database of the fixture's
+// own, which holds this user with Password(), and the proc agent answers with that user's
+// rights. Thread mode (-L) on request. Stopped by its pid when the fixture goes; Pause and
+// Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
 //
 // Spec() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,14 +32,30 @@
 
 extern char** environ;
 
+// Polls the condition every 20 ms until it holds; false once the limit has passed. The answers of
+// a collector arrive on a thread of their own, so the tests wait for them this way.
+template <class Condition> bool WaitUntil(Condition condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class PcpDaemon {
 public:
     enum class Threads { kProcessesOnly, kThreadMode };
+    enum class Access { kOpen, kAuthenticated };
 
-    explicit PcpDaemon(Threads threads = Threads::kProcessesOnly)
+    explicit PcpDaemon(Threads threads = Threads::kProcessesOnly, Access access = Access::kOpen)
+        : authenticated_(access == Access::kAuthenticated)
     {
         dir_ = dirHolder_.path().toStdString();
-        if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode))
+        if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode) ||
+            (authenticated_ && !WritePasswords()))
             return;
         for (int attempt = 0; attempt < 5 && !Ready(); ++attempt) {
             port_ = FreePort();
@@ -51,6 +72,14 @@ public:
     // True once pmcd answers a fetch on its port.
     bool Ready() const { return pid_ > 0 && answered_; }
     std::string Spec() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The specification that logs in as this user.
+    std::string LoginSpec() const { return Spec() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
+    static std::string User()
+    {
+        const passwd* user = getpwuid(getuid());
+        return user ? user->pw_name : "root";
+    }
+    static std::string Password() { return "t3st-only"; }
     pid_t Pid() const { return pid_; }
 
     void Pause() const { kill(pid_, SIGSTOP); }
@@ -107,7 +136,8 @@ private:
         const std::string agents = Config("PCP_PMDAS_DIR");
         std::ofstream conf(dir_ + "/pmcd.conf");
         conf << "pmcd\t2\tdso\tpmcd_init\t" << agents << "/pmcd/pmda_pmcd.so\n"
-             << "proc\t3\tpipe\tbinary\t" << agents << "/proc/pmdaproc -d 3 -A" << (threadMode ? " -L" : "") << "\n"
+             << "proc\t3\tpipe\tbinary\t" << agents << "/proc/pmdaproc -d 3" << (authenticated_ ? "" : " -A")
+             << (threadMode ? " -L" : "") << "\n"
              << "linux\t60\tpipe\tbinary\t" << agents << "/linux/pmdalinux\n"
              << "\n[access]\n"
              << "disallow \".*\" : store;\n"
@@ -116,16 +146,41 @@ private:
         return static_cast<bool>(conf);
     }
 
+    // SASL's configuration for pmcd and its password database, both in the fixture's directory.
+    bool WritePasswords() const
+    {
+        mkdir((dir_ + "/sasl").c_str(), 0700);
+        std::ofstream sasl(dir_ + "/sasl/pmcd.conf");
+        sasl << "mech_list: plain\nsasldb_path: " << dir_ << "/passwd.db\n";
+        sasl.close();
+        const std::string input = dir_ + "/password";
+        std::ofstream(input) << Password();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(input.c_str(), O_RDONLY);
+            if (fd < 0 || dup2(fd, 0) < 0)
+                _exit(126);
+            execl("/usr/sbin/saslpasswd2", "saslpasswd2", "-p", "-c", "-a", "pmcd", "-f",
+                  (dir_ + "/passwd.db").c_str(), User().c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     void Start()
     {
-        const passwd* user = getpwuid(getuid());
-        const std::vector<std::string> argv{Config("PCP_BINADM_DIR") + "/pmcd",
-                                            "-f", "-A", "-i", "127.0.0.1", "-p", std::to_string(port_),
-                                            "-c", dir_ + "/pmcd.conf", "-n", dir_ + "/root",
-                                            "-s", dir_ + "/pmcd.socket", "-l", dir_ + "/pmcd.log",
-                                            "-x", dir_ + "/pmcd.fatal", "-U", user ? user->pw_name : "root"};
-        // The pid file and the agents' logs go into the fixture's directory too.
-        std::vector<std::string> environment{"PCP_RUN_DIR=" + dir_, "PCP_LOG_DIR=" + dir_};
+        std::vector<std::string> argv{Config("PCP_BINADM_DIR") + "/pmcd",
+                                      "-f", "-A", "-i", "127.0.0.1", "-p", std::to_string(port_),
+                                      "-c", dir_ + "/pmcd.conf", "-n", dir_ + "/root",
+                                      "-s", dir_ + "/pmcd.socket", "-l", dir_ + "/pmcd.log",
+                                      "-x", dir_ + "/pmcd.fatal", "-U", User()};
+        if (authenticated_)
+            argv.push_back("-S");
+        // The pid file, the agents' logs and SASL's configuration come from the fixture's
+        // directory too.
+        std::vector<std::string> environment{"PCP_RUN_DIR=" + dir_, "PCP_LOG_DIR=" + dir_,
+                                             "SASL_CONF_PATH=" + dir_ + "/sasl"};
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
         pid_ = Spawn(argv, environment, dir_);
@@ -134,7 +189,7 @@ private:
 
     bool WaitUntilAnswering()
     {
-        const std::string spec = Spec();
+        const std::string spec = authenticated_ ? LoginSpec() : Spec();
         for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
             const int context = pmNewContext(PM_CONTEXT_HOST, spec.c_str());
             if (context >= 0) {
@@ -198,6 +253,7 @@ private:
         return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    bool authenticated_;
     QTemporaryDir dirHolder_;
     std::string dir_;
     int port_ = 0;

@@ -14,6 +14,11 @@ DWORD GetWindowThreadProcessId(HWND, DWORD* threadId)
     return 0;
 }
 
+BOOL IsWindow(HWND)
+{
+    return FALSE;
+}
+
 LRESULT SendMessageTimeoutA(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR result)
 {
     if (result)

@@ -240,6 +240,18 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId)
     return ProcessIdOf(pid);
 }
 
+BOOL IsWindow(HWND window)
+{
+    X11Display* display = OpenX11Display();
+    if (!display || !window)
+        return FALSE;
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        display->connection, xcb_get_window_attributes(display->connection, window.id), nullptr);
+    const bool exists = attributes != nullptr;
+    std::free(attributes);
+    return exists ? TRUE : FALSE;
+}
+
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result)
 {
@@ -256,10 +268,7 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flag
         *display, RequestProperty32(*display, window.id, display->atoms.wmProtocols, XCB_ATOM_ATOM, 64));
     if (!protocols.found) {
         // Either gone or without WM_PROTOCOLS: only a window that still exists counts as answering.
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            display->connection, xcb_get_window_attributes(display->connection, window.id), nullptr);
-        const bool exists = attributes != nullptr;
-        std::free(attributes);
+        const bool exists = IsWindow(window);
         if (!exists)
             HungWindows().erase(window.id);
         return exists ? 1 : 0;

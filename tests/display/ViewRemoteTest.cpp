@@ -1,0 +1,96 @@
+// The view showing a remote machine: this machine through the test's own pmcd on 127.0.0.1.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/PcpDaemon.h"
+#include "display/ViewTesting.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Commands that would act on the process itself.
+constexpr UINT kLocalOnly[] = {ID_KILL,           ID_PROPERTIES,      ID_PRIORITY_IDLE,      ID_PRIORITY_NORMAL,
+                               ID_PRIORITY_HIGH, ID_PRIORITY_REALTIME, ID_FILTER_UNRESPONSIVE};
+
+class ViewRemoteTest : public ViewTest {
+protected:
+    template <class Condition> bool TickUntil(Condition condition)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            view->OnTimer();
+            if (condition())
+                return true;
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+};
+
+TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInPaneOne)
+{
+    PcpDaemon daemon;
+    ASSERT_TRUE(daemon.Ready());
+    machine.Serve(Processes(2));
+    Open();
+    for (UINT id : kLocalOnly)
+        EXPECT_TRUE(Updated(id)->isEnabled()) << id;
+
+    view->ConnectTo(daemon.Spec());
+    EXPECT_EQ(view->GetCurrentList(), &view->GetProcessList());
+    EXPECT_EQ(view->GetProcessList().GetCount(), 0) << "the rows of this machine are gone";
+    EXPECT_EQ(frame.machine.rfind("\\\\" + daemon.Spec(), 0), 0u) << frame.machine;
+    ASSERT_TRUE(TickUntil([&] { return view->GetProcessList().GetCount() > 2; }));
+    view->OnTimer();  // the summary a tick sends is of the refresh before it
+    EXPECT_EQ(frame.machine, "\\\\" + daemon.Spec());
+    EXPECT_EQ(frame.processors, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(view->GetProcessList().GetTitle(), daemon.Spec());
+    for (UINT id : kLocalOnly)
+        EXPECT_FALSE(Updated(id)->isEnabled()) << id;
+    EXPECT_TRUE(Updated(ID_SET_ALARM)->isEnabled()) << "alarms watch the snapshot: they work remotely";
+
+    // The memory pane shows the machine's own figures, not the ones this test put in here.
+    MEMORYSTATUS real{};
+    GlobalMemoryStatus(&real);
+    EXPECT_EQ(frame.memory.substr(frame.memory.find(" / ") + 3), std::to_string(real.dwTotalPageFile / 1024));
+
+    daemon.Pause();
+    const bool silent = TickUntil([&] { return frame.machine == "\\\\" + daemon.Spec() + " (not answering)"; });
+    daemon.Resume();
+    EXPECT_TRUE(silent) << frame.machine;
+    EXPECT_TRUE(TickUntil([&] { return frame.machine == "\\\\" + daemon.Spec(); })) << frame.machine;
+
+    // An empty box is this machine again.
+    view->ConnectTo("");
+    EXPECT_FALSE(view->GetProcessList().IsRemote());
+    EXPECT_EQ(frame.machine, view->GetProcessList().GetMachineName());
+    view->OnTimer();
+    for (UINT id : kLocalOnly)
+        EXPECT_TRUE(Updated(id)->isEnabled()) << id;
+}
+
+TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
+{
+    int port = 0;
+    const int holder = PcpDaemon::RefusingPort(port);
+    Open();
+    const std::string refused = "127.0.0.1:" + std::to_string(port);
+    const struct {
+        std::string typed;
+        std::string shown;
+    } cases[] = {
+        {refused, "\\\\" + refused + " (connection refused)"},
+        {"127.0.0.300", "\\\\127.0.0.300 (bad address)"},
+    };
+    for (const auto& c : cases) {
+        view->ConnectTo(c.typed);
+        EXPECT_TRUE(TickUntil([&] { return frame.machine == c.shown; })) << frame.machine;
+        EXPECT_EQ(view->GetProcessList().GetCount(), 0);
+    }
+    close(holder);
+}
+
+}  // namespace

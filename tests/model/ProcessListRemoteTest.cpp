@@ -1,0 +1,134 @@
+// The process list on a remote machine: this machine seen through the test's own pmcd on
+// 127.0.0.1, with children the test starts and ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "model/ProcessList.h"
+#include "model/ProcessOps.h"
+#include "support/FakeListView.h"
+#include "support/PcpDaemon.h"
+#include "support/ChildProcess.h"
+#include "support/TempSettings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+CListEntry* RowOf(const CBaseList& list, pid_t pid)
+{
+    for (CListEntry* e : list.Entries())
+        if (e->GetId() == static_cast<DWORD>(pid))
+            return e;
+    return nullptr;
+}
+
+class ProcessListRemoteTest : public ::testing::Test {
+protected:
+    ProcessListRemoteTest() : previousOps(GetProcessOps()) { SetProcessOps(&ops); }
+    ~ProcessListRemoteTest() override { SetProcessOps(previousOps); }
+
+    void SetUp() override { ASSERT_TRUE(daemon.Ready()); }
+
+    // Refreshes as the view's timer would, until the condition holds; false after 30 s.
+    template <class Condition> bool RefreshUntil(CBaseList& list, Condition condition)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            list.Refresh(FALSE);
+            if (condition())
+                return true;
+            if (Clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    TempSettings settings;
+    ProcessOps ops;
+    ProcessOps* previousOps;
+    FakeListView view;
+    PcpDaemon daemon;
+};
+
+TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesStaleWhenKilled)
+{
+    CProcessList list(&view);
+    ChildProcess child("child");
+    ASSERT_EQ(child.ReadLine(), "ready");
+    list.ConnectMachine(daemon.Spec());
+    EXPECT_TRUE(list.IsRemote());
+    EXPECT_EQ(list.GetTitle(), daemon.Spec());
+    ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, child.Pid()) != nullptr; }));
+    CListEntry* row = RowOf(list, child.Pid());
+    EXPECT_EQ(row->GetLabel(), "vt_helper_child");
+    EXPECT_EQ(row->GetPath(), "") << "no path is read for a remote process";
+    EXPECT_EQ(row->GetWindow(), HWND());
+    EXPECT_NE(row->GetIcon(), nullptr);
+    EXPECT_EQ(list.GetProcessorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+    EXPECT_EQ(list.MemoryStatus().dwTotalPhys, [] {
+        MEMORYSTATUS status{};
+        GlobalMemoryStatus(&status);
+        return status.dwTotalPhys;
+    }());
+    ASSERT_TRUE(RefreshUntil(list, [&] { return row->GetWorkingSet() > 0; }));
+    EXPECT_EQ(row->GetMemoryTip(), CListEntry::FormatKilobytes(row->GetWorkingSet() >> 10));
+    EXPECT_EQ(row->GetNameTip(), "[" + std::to_string(child.Pid()) + "] vt_helper_child")
+        << "no priority class is claimed for a remote process";
+
+    // Enough 300 ms bursts for at least 2 % of the machine over the nominal second.
+    const int bursts = std::max(1, (list.GetProcessorCount() * 2 + 29) / 30);
+    for (int i = 0; i < bursts; ++i) {
+        ASSERT_TRUE(child.Send("spin"));
+        ASSERT_EQ(child.ReadLine(), "spun");
+    }
+    ASSERT_TRUE(RefreshUntil(list, [&] { return row->GetCpu() > 0; }));
+    EXPECT_FALSE(row->IsStale());
+    EXPECT_EQ(RowOf(list, child.Pid()), row);
+
+    // Ending it is not this program's to do on a remote machine.
+    list.Kill(row);
+    list.Refresh(FALSE);
+    EXPECT_EQ(kill(child.Pid(), 0), 0) << "the process lives on";
+
+    const pid_t pid = child.Pid();
+    child.Stop();
+    ASSERT_TRUE(RefreshUntil(list, [&] { return row->IsStale(); }));
+    EXPECT_EQ(RowOf(list, pid), row);
+    EXPECT_EQ(list.GetMachineStatus().state, MachineState::kAnswering);
+}
+
+TEST_F(ProcessListRemoteTest, AMachineThatStopsAnsweringTurnsItsRowsStaleAndTheyComeBackWhenItAnswers)
+{
+    CProcessList list(&view);
+    list.ConnectMachine(daemon.Spec());
+    ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, getpid()) != nullptr; }));
+    CListEntry* own = RowOf(list, getpid());
+
+    daemon.Pause();
+    auto longest = Clock::duration::zero();
+    const bool stale = RefreshUntil(list, [&] {
+        const auto start = Clock::now();
+        list.Refresh(FALSE);
+        longest = std::max(longest, Clock::now() - start);
+        return own->IsStale();
+    });
+    const MachineStatus status = list.GetMachineStatus();
+    const bool allStale =
+        std::all_of(list.Entries().begin(), list.Entries().end(), [](const CListEntry* e) { return e->IsStale(); });
+    daemon.Resume();
+    ASSERT_TRUE(stale);
+    EXPECT_TRUE(allStale);
+    EXPECT_EQ(status.reason, "not answering");
+    // libpcp waits 10 s for a silent pmcd; a refresh that waited with it would show here.
+    EXPECT_LT(longest, std::chrono::seconds(2));
+
+    ASSERT_TRUE(RefreshUntil(list, [&] { return !own->IsStale(); }));
+    EXPECT_EQ(RowOf(list, getpid()), own) << "the same row, its history kept";
+    EXPECT_EQ(list.GetMachineStatus().reason, "");
+}
+
+}  // namespace
