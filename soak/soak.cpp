@@ -1,9 +1,16 @@
 // The program's long run: Vantrel as main starts it, at the High speed, driven through its own
 // command identifiers (the router carries them out as a menu, a button or a key would) and by
 // double clicks on its rows, while the churn generator starts and ends processes around it.
-// After every refresh of the process list the probe compares it with /proc; the resident memory
-// is sampled throughout. When the time is up the main window is closed as its close box does,
-// so the program ends by its ordinary path and the sanitizers see the whole of it.
+// After every refresh of the process list the probe compares it with /proc; memory is sampled
+// after every refresh. When the time is up the main window is closed as its close box does, so
+// the program ends by its ordinary path and the sanitizers see the whole of it.
+//
+// Memory growth compares the median of the samples of a window after the first minute with the
+// median of the last window, so that one refresh's rows (the list is emptied now and then) do
+// not decide it. In a sanitizer build the figure judged is the heap the program holds, as the
+// sanitizer's allocator counts it: the resident size there is mostly the sanitizer's own
+// (freed memory it holds back to catch late uses, its allocator's caches, their shadow), which
+// grows for a long while whatever the program does. Without the sanitizer it is the resident size.
 //
 // Usage: vantrel_soak SECONDS REPORT   (QT_QPA_PLATFORM=xcb, DISPLAY of the soak's own server)
 // REPORT gets one "name value" line per figure and a last line "verdict pass" or
@@ -43,11 +50,12 @@ unsigned long long HeapBytes()
 #endif
 }
 
-// The stacks that hold most of the heap, to the program's log, for a run whose memory grew.
+// The stacks that hold most of the heap, to the program's log, once the report is written (the
+// symbols it reads would count as the program's memory).
 void PrintHeapProfile()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    __sanitizer_print_memory_profile(90, 25);
+    __sanitizer_print_memory_profile(100, 60);
 #endif
 }
 
@@ -69,6 +77,33 @@ constexpr struct {
 // Of every hundred steps, this many double-click a row (to its threads, or back).
 constexpr int kDoubleClickShare = 8;
 
+// Memory figures of one refresh.
+struct MemorySample {
+    double at;                     // seconds into the run
+    unsigned long long resident;   // bytes
+    unsigned long long heap;       // bytes allocated; 0 without the sanitizer
+};
+
+// The median of one figure over the samples of a time window; 0 when none fell in it.
+unsigned long long MedianBetween(const std::vector<MemorySample>& samples, double from, double to,
+                                 unsigned long long MemorySample::*figure)
+{
+    std::vector<unsigned long long> values;
+    for (const MemorySample& sample : samples)
+        if (sample.at >= from && sample.at <= to)
+            values.push_back(sample.*figure);
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// Growth in percent from the baseline window to the final one.
+double Growth(unsigned long long baseline, unsigned long long final)
+{
+    return baseline ? (static_cast<double>(final) / static_cast<double>(baseline) - 1) * 100 : 0;
+}
+
 class SoakDriver {
 public:
     SoakDriver(int seconds, std::string reportPath)
@@ -77,6 +112,7 @@ public:
         QObject::connect(&steps_, &QTimer::timeout, [this] { Step(); });
         steps_.start(400);
         baselineAt_ = std::min(60, std::max(5, seconds_ / 4));
+        window_ = std::min(30, std::max(5, seconds_ / 10));
     }
 
 private:
@@ -148,15 +184,11 @@ private:
     {
         if (!running_)
             return;
-        const unsigned long long resident = ResidentBytes();
-        if (baseline_ == 0 && Elapsed() >= baselineAt_)
-            baseline_ = resident;
-        peak_ = std::max(peak_, resident);
-        last_ = resident;
-        const auto minute = static_cast<std::size_t>(Elapsed() / 60);
+        const MemorySample sample{Elapsed(), ResidentBytes(), HeapBytes()};
+        memory_.push_back(sample);
+        const auto minute = static_cast<std::size_t>(sample.at / 60);
         if (minute >= byMinute_.size()) {
-            byMinute_.push_back(resident / 1024);
-            heapByMinute_.push_back(HeapBytes() / 1024);
+            byMinute_.push_back(sample);
             rowsByMinute_.push_back(CProgramProbe::View()->GetCurrentList()->GetCount());
         }
         if (!CProgramProbe::View()->GetCurrentList()->IsProcessList()) {
@@ -193,7 +225,6 @@ private:
     void WriteReport() const
     {
         std::ofstream report(reportPath_);
-        const double growth = baseline_ ? (static_cast<double>(last_) / baseline_ - 1) * 100 : 0;
         const int refreshes = probe_.Refreshes();
         report << "seconds " << seconds_ << "\nrefreshes " << refreshes << "\nthread_list_refreshes "
                << threadRefreshes_ << "\nrow_checks " << checks_ << "\nrow_check_faults " << faults_
@@ -204,26 +235,40 @@ private:
         int commands = 0;
         for (const auto& [id, count] : commands_)
             commands += count;
-        report << "\ncommands " << commands << "\ndistinct_commands " << commands_.size() << "\nrss_baseline_at_s "
-               << baselineAt_ << "\nrss_baseline_kb " << baseline_ / 1024 << "\nrss_final_kb " << last_ / 1024
-               << "\nrss_peak_kb " << peak_ / 1024 << "\nrss_growth_percent " << growth << "\nrss_kb_by_minute";
-        for (unsigned long long kilobytes : byMinute_)
-            report << " " << kilobytes;
-        report << "\nheap_kb_by_minute";
-        for (unsigned long long kilobytes : heapByMinute_)
-            report << " " << kilobytes;
-        report << "\nrows_by_minute";
+        report << "\ncommands " << commands << "\ndistinct_commands " << commands_.size() << "\n";
+        const bool judgeHeap = HeapBytes() != 0;
+        const double growth = WriteMemory(report, "rss", &MemorySample::resident);
+        const double heapGrowth = judgeHeap ? WriteMemory(report, "heap", &MemorySample::heap) : 0;
+        report << "memory_judged " << (judgeHeap ? "heap" : "rss") << "\nrows_by_minute";
         for (int rows : rowsByMinute_)
             report << " " << rows;
         report << "\n";
         std::string reasons;
         if (faults_)
             reasons += " rows-do-not-follow-proc(" + firstFault_ + ")";
-        if (baseline_ == 0 || growth >= 5.0)
-            reasons += " resident-memory-grew";
+        if ((judgeHeap ? heapGrowth : growth) >= 5.0 || memory_.empty())
+            reasons += " memory-grew";
         if (refreshes < seconds_ / 5)
             reasons += " too-few-refreshes";
         report << "verdict " << (reasons.empty() ? "pass" : "fail" + reasons) << "\n";
+    }
+
+    // One figure's baseline, final value, growth and minute-by-minute values; the growth.
+    double WriteMemory(std::ofstream& report, const char* name, unsigned long long MemorySample::*figure) const
+    {
+        const unsigned long long baseline = MedianBetween(memory_, baselineAt_, baselineAt_ + window_, figure);
+        const unsigned long long final = MedianBetween(memory_, seconds_ - window_, seconds_, figure);
+        const double growth = Growth(baseline, final);
+        report << name << "_baseline_s " << baselineAt_ << "-" << baselineAt_ + window_ << "\n"
+               << name << "_baseline_kb " << baseline / 1024 << "\n"
+               << name << "_final_s " << seconds_ - window_ << "-" << seconds_ << "\n"
+               << name << "_final_kb " << final / 1024 << "\n"
+               << name << "_growth_percent " << growth << "\n"
+               << name << "_kb_by_minute";
+        for (const MemorySample& sample : byMinute_)
+            report << " " << sample.*figure / 1024;
+        report << "\n";
+        return baseline ? growth : 100;
     }
 
     const int seconds_;
@@ -233,13 +278,11 @@ private:
     std::mt19937 random_{std::random_device{}()};
     bool running_ = false;                   // the main window is up and the run has begun
     Clock::time_point started_ = Clock::now();
-    int baselineAt_ = 60;                    // seconds into the run of the memory baseline
-    unsigned long long baseline_ = 0;        // resident bytes at baselineAt_; 0 before
-    unsigned long long last_ = 0;            // resident bytes at the latest refresh
-    unsigned long long peak_ = 0;
-    std::vector<unsigned long long> byMinute_;  // kilobytes at the first refresh of each minute
-    std::vector<unsigned long long> heapByMinute_;  // kilobytes allocated then
-    std::vector<int> rowsByMinute_;             // the current list's rows then
+    int baselineAt_ = 60;                    // seconds into the run where the memory baseline starts
+    int window_ = 30;                        // seconds of samples the baseline and the final take
+    std::vector<MemorySample> memory_;       // one per refresh
+    std::vector<MemorySample> byMinute_;     // the first of each minute
+    std::vector<int> rowsByMinute_;          // the current list's rows then
     std::map<UINT, int> commands_;           // carried out, by identifier
     int doubleClicks_ = 0;
     int threadRefreshes_ = 0;                // refreshes while the thread list was current
