@@ -45,8 +45,8 @@ void RemoteAgainstLocal(benchmark::State& state)
     LiveMachine machine;
     CProcessList local(&machine.view);
     CProcessList remote(&machine.view);
-    remote.ConnectMachine(daemon.Spec());
-    CPcpPerfSource fetcher(daemon.Spec());
+    remote.ConnectMachine(daemon.Address());
+    CPcpPerfSource fetcher(daemon.Address());
     if (!NextAnswer(fetcher, 0)) {
         state.SkipWithError("no answer");
         return;

@@ -9,7 +9,7 @@
 // - Backspace and Delete never complete: the flag they clear is set again by the next other key.
 // - Enter adds the text unless a name already begins with it; added names go in sorted
 //   position (case ignored), while InsertString puts a name where it is told, so a stored order
-//   comes back as it was stored. A password typed into a connection specification never goes
+//   comes back as it was stored. A password typed into a connection string never goes
 //   into the list: Enter adds (and looks for) the text without it (platform/MachineSpec.h).
 // - Names are UTF-8. User-interface thread only.
 

@@ -50,9 +50,9 @@ public:
     CPerfData& operator=(const CPerfData&) = delete;
 
     BOOL ConnectLocal();
-    // Binds the reader to the machine this host specification names (platform/MachineSpec.h).
+    // Binds the reader to the machine this host string names (platform/MachineSpec.h).
     // Always TRUE: connecting goes on in the background, and its failures show in
-    // GetMachineStatus. The machine name is two backslashes and the specification without its
+    // GetMachineStatus. The machine name is two backslashes and the host string without its
     // credentials.
     BOOL ConnectMachine(const std::string& machine);
     BOOL IsRemote() const { return m_performanceKey != HKEY_PERFORMANCE_DATA; }
@@ -140,6 +140,6 @@ private:
     Definitions m_definitions;                             // of m_walkObject
     int m_position = 0;                                    // of m_instance within m_walkObject
     int m_threadParent = -1;  // position of the process GetFirstThreadOfProcess found
-    std::string m_machineName;  // two backslashes and the computer name or the host specification
+    std::string m_machineName;  // two backslashes and the computer name or the host string
     bool m_processorCountKnown = false;  // a remote machine has given its count
 };

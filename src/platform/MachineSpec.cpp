@@ -98,15 +98,15 @@ bool ParseHostAndPorts(std::string_view text, std::string* host)
     return true;
 }
 
-std::string_view WithoutScheme(std::string_view spec, bool& valid)
+std::string_view WithoutScheme(std::string_view target, bool& valid)
 {
     valid = true;
-    const size_t scheme = spec.find("://");
+    const size_t scheme = target.find("://");
     if (scheme == std::string_view::npos)
-        return spec;
-    const std::string_view name = spec.substr(0, scheme);
+        return target;
+    const std::string_view name = target.substr(0, scheme);
     valid = EqualsIgnoringCase(name, "pcp") || EqualsIgnoringCase(name, "pcps");
-    return spec.substr(scheme + 3);
+    return target.substr(scheme + 3);
 }
 
 bool IsPasswordAttribute(std::string_view attribute)
@@ -117,10 +117,10 @@ bool IsPasswordAttribute(std::string_view attribute)
 
 }  // namespace
 
-bool ParseMachineSpec(std::string_view spec, MachineSpec& parsed)
+bool ParseMachineSpec(std::string_view target, MachineSpec& parsed)
 {
     bool validScheme = false;
-    std::string_view rest = WithoutScheme(Trimmed(spec), validScheme);
+    std::string_view rest = WithoutScheme(Trimmed(target), validScheme);
     if (!validScheme)
         return false;
     rest = rest.substr(0, rest.find('?'));
@@ -130,14 +130,14 @@ bool ParseMachineSpec(std::string_view spec, MachineSpec& parsed)
     return ParseHostAndPorts(rest.substr(0, at), &parsed.host);
 }
 
-std::string WithoutCredentials(std::string_view spec)
+std::string WithoutCredentials(std::string_view target)
 {
-    const size_t question = spec.find('?');
+    const size_t question = target.find('?');
     if (question == std::string_view::npos)
-        return std::string(spec);
-    std::string result(spec.substr(0, question));
+        return std::string(target);
+    std::string result(target.substr(0, question));
     std::string attributes;
-    std::string_view rest = spec.substr(question + 1);
+    std::string_view rest = target.substr(question + 1);
     char separator = '\0';  // the one in front of the attribute being looked at
     while (true) {
         const size_t end = rest.find_first_of("&,");

@@ -1,6 +1,6 @@
 #pragma once
 // The name of a remote machine as the user types it: a Performance Co-Pilot host
-// specification, checked here before anything is looked up.
+// string, checked here before anything is looked up.
 //
 //   [pcp:// | pcps://] host [:port[,port...]] [@proxy[:port]] [?attribute=value[&|,...]]
 //
@@ -10,7 +10,7 @@
 // (username, password, method, secure, container, ...) go to PCP unchanged.
 //
 // Credentials: the password attribute ("password" or "pass") is the only credential a
-// specification can carry. WithoutCredentials removes it, and every name that is stored or shown
+// host string can carry. WithoutCredentials removes it, and every name that is stored or shown
 // is that form.
 
 #include <string>
@@ -20,11 +20,11 @@ struct MachineSpec {
     std::string host;  // as it is looked up: brackets and scheme removed
 };
 
-// False when the specification is not of the form above (a bad address).
-bool ParseMachineSpec(std::string_view spec, MachineSpec& parsed);
+// False when the host string is not of the form above (a bad address).
+bool ParseMachineSpec(std::string_view target, MachineSpec& parsed);
 
-// The specification with its password attribute removed (and its '?' when nothing is left).
-std::string WithoutCredentials(std::string_view spec);
+// The host string with its password attribute removed (and its '?' when nothing is left).
+std::string WithoutCredentials(std::string_view target);
 
 // Whether the name typed into the machine box means this machine: empty or blank, or this
 // computer's name without regard to case, with or without two leading backslashes.

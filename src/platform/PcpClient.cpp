@@ -190,11 +190,11 @@ void CPcpClient::Close()
     context_ = -1;
 }
 
-int CPcpClient::Connect(const std::string& spec)
+int CPcpClient::Connect(const std::string& target)
 {
     Close();
     ledger_.Reset();
-    const int context = pmNewContext(PM_CONTEXT_HOST, spec.c_str());
+    const int context = pmNewContext(PM_CONTEXT_HOST, target.c_str());
     if (context < 0)
         return context;
     context_ = context;

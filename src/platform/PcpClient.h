@@ -29,9 +29,9 @@ public:
     CPcpClient(const CPcpClient&) = delete;
     CPcpClient& operator=(const CPcpClient&) = delete;
 
-    // Opens a context for the host specification and looks up the metrics. A later Connect
+    // Opens a context for the host string and looks up the metrics. A later Connect
     // first closes the context it replaces.
-    int Connect(const std::string& spec);
+    int Connect(const std::string& target);
     bool Connected() const { return context_ >= 0; }
 
     // One fetch of every metric, plus, for processes whose name the kernel cut, one of their

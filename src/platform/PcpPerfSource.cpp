@@ -113,14 +113,14 @@ struct CPcpPerfSource::Shared {
     unsigned answers = 0;                     // answers that have arrived
 };
 
-CPcpPerfSource::CPcpPerfSource(const std::string& spec) : shared_(std::make_shared<Shared>())
+CPcpPerfSource::CPcpPerfSource(const std::string& target) : shared_(std::make_shared<Shared>())
 {
     MachineSpec parsed;
-    if (!ParseMachineSpec(spec, parsed)) {
+    if (!ParseMachineSpec(target, parsed)) {
         shared_->status = {MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME};
         return;
     }
-    std::thread(Fetching, shared_, spec, parsed.host).detach();
+    std::thread(Fetching, shared_, target, parsed.host).detach();
 }
 
 CPcpPerfSource::~CPcpPerfSource()
@@ -130,7 +130,7 @@ CPcpPerfSource::~CPcpPerfSource()
     shared_->wake.notify_all();
 }
 
-void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string spec, std::string host)
+void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string target, std::string host)
 {
     // A pmcd that goes away mid-request must not end the program with SIGPIPE.
     sigset_t pipe;
@@ -151,7 +151,7 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string spec, 
     };
     while (!shared->stop) {
         if (!client.Connected()) {
-            const int connected = call([&] { return HostIsKnown(host) ? client.Connect(spec) : -ENOENT; });
+            const int connected = call([&] { return HostIsKnown(host) ? client.Connect(target) : -ENOENT; });
             if (connected < 0) {
                 shared->status = connected == -ENOENT ? MachineStatus{MachineState::kFailed, "unknown host",
                                                                       ERROR_BAD_NETPATH}

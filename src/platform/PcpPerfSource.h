@@ -44,9 +44,9 @@ public:
     static constexpr std::chrono::milliseconds kAnswerWithin{3000};
     static constexpr std::chrono::milliseconds kRetryDelay{2000};
 
-    // Starts connecting to the host specification (platform/MachineSpec.h), unless it is not
+    // Starts connecting to the host string (platform/MachineSpec.h), unless it is not
     // one: the status is then failed with "bad address" and nothing is looked up.
-    explicit CPcpPerfSource(const std::string& spec);
+    explicit CPcpPerfSource(const std::string& target);
     ~CPcpPerfSource();
     CPcpPerfSource(const CPcpPerfSource&) = delete;
     CPcpPerfSource& operator=(const CPcpPerfSource&) = delete;
@@ -66,7 +66,7 @@ public:
 private:
     struct Shared;
 
-    static void Fetching(std::shared_ptr<Shared> shared, std::string spec, std::string host);
+    static void Fetching(std::shared_ptr<Shared> shared, std::string target, std::string host);
     void WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample);
     void WriteProcesses(const PcpSample& sample);
     void WriteThreads(const CProcPerfSource::Request& request, const PcpSample& sample);

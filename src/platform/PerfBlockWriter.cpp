@@ -130,19 +130,19 @@ void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfC
 
     counters_.clear();
     DWORD offset = sizeof(PERF_COUNTER_BLOCK);
-    for (const PerfCounterSpec& spec : counters) {
-        if (spec.size == 8)
+    for (const PerfCounterSpec& counter : counters) {
+        if (counter.size == 8)
             offset = RoundUpTo8(offset);
         PERF_COUNTER_DEFINITION definition{};
         definition.ByteLength = sizeof definition;
-        definition.CounterNameTitleIndex = spec.titleIndex;
+        definition.CounterNameTitleIndex = counter.titleIndex;
         definition.DetailLevel = PERF_DETAIL_NOVICE;
-        definition.CounterType = spec.type;
-        definition.CounterSize = spec.size;
+        definition.CounterType = counter.type;
+        definition.CounterSize = counter.size;
         definition.CounterOffset = offset;
         Store(Append(sizeof definition), definition);
-        counters_.push_back({spec.size, offset});
-        offset += spec.size;
+        counters_.push_back({counter.size, offset});
+        offset += counter.size;
     }
     counterBlockLength_ = RoundUpTo8(offset);
     PadTo8();

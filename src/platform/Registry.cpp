@@ -141,14 +141,14 @@ LONG QueryPerformanceValue(const RegKeyNode& key, const std::string& valueName, 
 }
 
 // One source per machine, shared by every key open on it.
-std::shared_ptr<CPcpPerfSource> RemoteSource(const std::string& spec)
+std::shared_ptr<CPcpPerfSource> RemoteSource(const std::string& target)
 {
     static std::map<std::string, std::weak_ptr<CPcpPerfSource>> sources;
     std::erase_if(sources, [](const auto& entry) { return entry.second.expired(); });
-    std::weak_ptr<CPcpPerfSource>& slot = sources[spec];
+    std::weak_ptr<CPcpPerfSource>& slot = sources[target];
     std::shared_ptr<CPcpPerfSource> source = slot.lock();
     if (!source) {
-        source = std::make_shared<CPcpPerfSource>(spec);
+        source = std::make_shared<CPcpPerfSource>(target);
         slot = source;
     }
     return source;

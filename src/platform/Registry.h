@@ -50,7 +50,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* reserved, DWORD* t
                       DWORD* cbData);
 LONG RegCloseKey(HKEY key);
 
-// machineName: a host specification (platform/MachineSpec.h), with or without two leading
+// machineName: a host string (platform/MachineSpec.h), with or without two leading
 // backslashes; null or empty gives the predefined key itself. key: HKEY_LOCAL_MACHINE or
 // HKEY_PERFORMANCE_DATA. Succeeds at once for any name, because connecting goes on in the
 // background: an unknown host, a refused connection or a bad address show in the status.

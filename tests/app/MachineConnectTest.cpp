@@ -76,11 +76,11 @@ TEST_F(MachineConnect, AnEmptyBoxOrThisComputersNameIsThisMachineAgain)
     CProcessList& list = frame->GetView()->GetProcessList();
     const std::string localTitle = list.GetTitle();
 
-    Type(box, daemon.Spec());
+    Type(box, daemon.Address());
     QTest::mouseClick(connect, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_TRUE(list.IsRemote());
-    EXPECT_EQ(list.GetTitle(), daemon.Spec());
+    EXPECT_EQ(list.GetTitle(), daemon.Address());
 
     for (const std::string& local : {std::string(), computer}) {
         Type(box, local);
@@ -90,7 +90,7 @@ TEST_F(MachineConnect, AnEmptyBoxOrThisComputersNameIsThisMachineAgain)
         EXPECT_FALSE(list.IsRemote()) << local;
         EXPECT_EQ(list.GetTitle(), localTitle);
         EXPECT_EQ(frame->GetPaneText(1), "Machine:  " + list.GetMachineName());
-        Type(box, daemon.Spec());
+        Type(box, daemon.Address());
         QTest::mouseClick(connect, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
@@ -99,7 +99,7 @@ TEST_F(MachineConnect, AnEmptyBoxOrThisComputersNameIsThisMachineAgain)
     for (int i = 0; i < box->count(); ++i) {
         EXPECT_NE(box->GetLBText(i), "");
         EXPECT_NE(box->GetLBText(i), computer);
-        remoteNames += box->GetLBText(i) == daemon.Spec() ? 1 : 0;
+        remoteNames += box->GetLBText(i) == daemon.Address() ? 1 : 0;
     }
     EXPECT_EQ(remoteNames, 1);
 }

@@ -39,15 +39,15 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
     for (UINT id : kLocalOnly)
         EXPECT_TRUE(Updated(id)->isEnabled()) << id;
 
-    view->ConnectTo(daemon.Spec());
+    view->ConnectTo(daemon.Address());
     EXPECT_EQ(view->GetCurrentList(), &view->GetProcessList());
     EXPECT_EQ(view->GetProcessList().GetCount(), 0) << "the rows of this machine are gone";
-    EXPECT_EQ(frame.machine.rfind("\\\\" + daemon.Spec(), 0), 0u) << frame.machine;
+    EXPECT_EQ(frame.machine.rfind("\\\\" + daemon.Address(), 0), 0u) << frame.machine;
     ASSERT_TRUE(TickUntil([&] { return view->GetProcessList().GetCount() > 2; }));
     view->OnTimer();  // the summary a tick sends is of the refresh before it
-    EXPECT_EQ(frame.machine, "\\\\" + daemon.Spec());
+    EXPECT_EQ(frame.machine, "\\\\" + daemon.Address());
     EXPECT_EQ(frame.processors, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
-    EXPECT_EQ(view->GetProcessList().GetTitle(), daemon.Spec());
+    EXPECT_EQ(view->GetProcessList().GetTitle(), daemon.Address());
     for (UINT id : kLocalOnly)
         EXPECT_FALSE(Updated(id)->isEnabled()) << id;
     EXPECT_TRUE(Updated(ID_SET_ALARM)->isEnabled()) << "alarms watch the snapshot: they work remotely";
@@ -58,10 +58,10 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
     EXPECT_EQ(frame.memory.substr(frame.memory.find(" / ") + 3), std::to_string(real.dwTotalPageFile / 1024));
 
     daemon.Pause();
-    const bool silent = TickUntil([&] { return frame.machine == "\\\\" + daemon.Spec() + " (not answering)"; });
+    const bool silent = TickUntil([&] { return frame.machine == "\\\\" + daemon.Address() + " (not answering)"; });
     daemon.Resume();
     EXPECT_TRUE(silent) << frame.machine;
-    EXPECT_TRUE(TickUntil([&] { return frame.machine == "\\\\" + daemon.Spec(); })) << frame.machine;
+    EXPECT_TRUE(TickUntil([&] { return frame.machine == "\\\\" + daemon.Address(); })) << frame.machine;
 
     // An empty box is this machine again.
     view->ConnectTo("");

@@ -59,9 +59,9 @@ TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesSta
     CProcessList list(&view);
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
-    list.ConnectMachine(daemon.Spec());
+    list.ConnectMachine(daemon.Address());
     EXPECT_TRUE(list.IsRemote());
-    EXPECT_EQ(list.GetTitle(), daemon.Spec());
+    EXPECT_EQ(list.GetTitle(), daemon.Address());
     ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, child.Pid()) != nullptr; }));
     CListEntry* row = RowOf(list, child.Pid());
     EXPECT_EQ(row->GetLabel(), "vt_helper_child");
@@ -104,7 +104,7 @@ TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesSta
 TEST_F(ProcessListRemoteTest, AMachineThatStopsAnsweringTurnsItsRowsStaleAndTheyComeBackWhenItAnswers)
 {
     CProcessList list(&view);
-    list.ConnectMachine(daemon.Spec());
+    list.ConnectMachine(daemon.Address());
     ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, getpid()) != nullptr; }));
     CListEntry* own = RowOf(list, getpid());
 

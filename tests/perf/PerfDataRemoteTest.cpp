@@ -30,10 +30,10 @@ TEST(PerfDataRemoteTest, ARemoteMachineIsWalkedLikeThisOne)
     CPerfData local;
     local.ConnectLocal();
     CPerfData remote;
-    remote.ConnectMachine("\\\\" + daemon.Spec());
+    remote.ConnectMachine("\\\\" + daemon.Address());
     EXPECT_TRUE(remote.IsRemote());
     EXPECT_FALSE(local.IsRemote());
-    EXPECT_EQ(remote.GetMachineName(), "\\\\" + daemon.Spec());
+    EXPECT_EQ(remote.GetMachineName(), "\\\\" + daemon.Address());
     EXPECT_STREQ(remote.GetQueryValue(), local.GetQueryValue()) << "the same counter names";
     EXPECT_EQ(local.GetMachineStatus().state, MachineState::kLocal);
 

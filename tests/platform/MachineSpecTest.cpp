@@ -7,7 +7,7 @@
 namespace {
 
 struct SpecCase {
-    const char* spec;
+    const char* target;
     bool valid;
     const char* host;  // as looked up, for the valid ones
 };
@@ -47,9 +47,9 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
     };
     for (const SpecCase& c : cases) {
         MachineSpec parsed;
-        EXPECT_EQ(ParseMachineSpec(c.spec, parsed), c.valid) << c.spec;
+        EXPECT_EQ(ParseMachineSpec(c.target, parsed), c.valid) << c.target;
         if (c.valid) {
-            EXPECT_EQ(parsed.host, c.host) << c.spec;
+            EXPECT_EQ(parsed.host, c.host) << c.target;
         }
     }
 }

@@ -91,7 +91,7 @@ protected:
     // A source that has had its first answer and is idle: no fetch in flight, none wanted.
     std::unique_ptr<CPcpPerfSource> AnsweringSource()
     {
-        auto source = std::make_unique<CPcpPerfSource>(daemon.Spec());
+        auto source = std::make_unique<CPcpPerfSource>(daemon.Address());
         EXPECT_TRUE(WaitUntil([&] { return source->Answers() >= 1; }));
         EXPECT_EQ(source->Status().state, MachineState::kAnswering);
         return source;
@@ -205,7 +205,7 @@ TEST(PcpThreadModeTest, ThreadsOfEachProcessAreListedUnderItsPosition)
     PcpDaemon daemon(PcpDaemon::Threads::kThreadMode);
     ASSERT_TRUE(daemon.Ready());
     HelperProcess child("threads", {"3"});
-    CPcpPerfSource source(daemon.Spec());
+    CPcpPerfSource source(daemon.Address());
     ASSERT_TRUE(WaitUntil([&] { return source.Answers() >= 1; }));
     RemoteBlock(source, std::to_string(kProcess));
     ASSERT_TRUE(WaitUntil([&] { return source.Answers() >= 2; }));
@@ -268,7 +268,7 @@ TEST_F(PcpPerfSourceTest, ASilentCollectorNeverHoldsTheCallerAndTurnsNotAnswerin
 }
 
 struct UnreachableCase {
-    std::string spec;
+    std::string target;
     MachineState state;
     const char* reason;
     LONG error;
@@ -287,14 +287,14 @@ TEST(PcpUnreachableTest, RefusedConnectionsAndBadAddressesSayWhy)
         {"ftp://127.0.0.1", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
     };
     for (const UnreachableCase& c : cases) {
-        CPcpPerfSource source(c.spec);
-        EXPECT_TRUE(WaitUntil([&] { return source.Status().state != MachineState::kConnecting; })) << c.spec;
+        CPcpPerfSource source(c.target);
+        EXPECT_TRUE(WaitUntil([&] { return source.Status().state != MachineState::kConnecting; })) << c.target;
         const MachineStatus status = source.Status();
-        EXPECT_EQ(status.state, c.state) << c.spec;
-        EXPECT_EQ(status.reason, c.reason) << c.spec;
+        EXPECT_EQ(status.state, c.state) << c.target;
+        EXPECT_EQ(status.reason, c.reason) << c.target;
         LONG result = ERROR_SUCCESS;
         RemoteBlock(source, std::to_string(kProcess), &result);
-        EXPECT_EQ(result, c.error) << c.spec;
+        EXPECT_EQ(result, c.error) << c.target;
         EXPECT_EQ(source.ProcessorCount(), std::nullopt);
     }
     close(holder);
@@ -323,9 +323,9 @@ TEST_F(PcpPerfSourceTest, ARemoteRegistryServesNamesCountAndBlocksOfThatMachine)
 {
     HKEY performance = nullptr;
     HKEY machine = nullptr;
-    ASSERT_EQ(RegConnectRegistryA(("\\\\" + daemon.Spec()).c_str(), HKEY_PERFORMANCE_DATA, &performance),
+    ASSERT_EQ(RegConnectRegistryA(("\\\\" + daemon.Address()).c_str(), HKEY_PERFORMANCE_DATA, &performance),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegConnectRegistryA(daemon.Spec().c_str(), HKEY_LOCAL_MACHINE, &machine), ERROR_SUCCESS);
+    ASSERT_EQ(RegConnectRegistryA(daemon.Address().c_str(), HKEY_LOCAL_MACHINE, &machine), ERROR_SUCCESS);
     EXPECT_NE(performance, HKEY_PERFORMANCE_DATA);
 
     // The names need no answer: they are the same table as this machine's.
@@ -377,7 +377,7 @@ TEST(PcpAuthenticatedTest, AUserWhoLogsInReadsTheProcessesAndOneWhoDoesNotIsTold
     EXPECT_TRUE(ProcessesOf(block).contains(static_cast<ULONGLONG>(getpid())));
 
     // Without logging in pmcd takes no request at all; the connection is not offered again.
-    CPcpPerfSource anonymous(daemon.Spec());
+    CPcpPerfSource anonymous(daemon.Address());
     ASSERT_TRUE(WaitUntil([&] { return anonymous.Status().state != MachineState::kConnecting; }));
     const MachineStatus status = anonymous.Status();
     EXPECT_EQ(status.state, MachineState::kFailed);

@@ -8,7 +8,7 @@
 // rights. Thread mode (-L) on request. Stopped by its pid when the fixture goes; Pause and
 // Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
 //
-// Spec() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
+// Address() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -71,9 +71,9 @@ public:
 
     // True once pmcd answers a fetch on its port.
     bool Ready() const { return pid_ > 0 && answered_; }
-    std::string Spec() const { return "127.0.0.1:" + std::to_string(port_); }
-    // The specification that logs in as this user.
-    std::string LoginSpec() const { return Spec() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The host string that logs in as this user.
+    std::string LoginSpec() const { return Address() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
     static std::string User()
     {
         const passwd* user = getpwuid(getuid());
@@ -189,9 +189,9 @@ private:
 
     bool WaitUntilAnswering()
     {
-        const std::string spec = authenticated_ ? LoginSpec() : Spec();
+        const std::string target = authenticated_ ? LoginSpec() : Address();
         for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
-            const int context = pmNewContext(PM_CONTEXT_HOST, spec.c_str());
+            const int context = pmNewContext(PM_CONTEXT_HOST, target.c_str());
             if (context >= 0) {
                 const char* names[] = {"hinv.ncpu", "proc.psinfo.pid"};
                 pmID ids[2];
