@@ -27,10 +27,12 @@ void FullPaint(benchmark::State& state)
 }
 BENCHMARK(FullPaint)->Unit(benchmark::kMillisecond);
 
-void FullPaintAfterRefresh(benchmark::State& state)
+// Every paint after a refresh that changed every bar, with or without "100% Gradient".
+void PaintAfterEveryRefresh(benchmark::State& state, BOOL fullGradient)
 {
     model_bench::App();
     PaintedList list;
+    list.SetFullGradient(fullGradient);
     int refresh = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -39,21 +41,11 @@ void FullPaintAfterRefresh(benchmark::State& state)
         list.Paint();
     }
 }
+
+void FullPaintAfterRefresh(benchmark::State& state) { PaintAfterEveryRefresh(state, FALSE); }
 BENCHMARK(FullPaintAfterRefresh)->Unit(benchmark::kMillisecond);
 
-void FullPaintFullGradient(benchmark::State& state)
-{
-    model_bench::App();
-    PaintedList list;
-    list.SetFullGradient(TRUE);
-    int refresh = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        list.Refresh(++refresh);
-        state.ResumeTiming();
-        list.Paint();
-    }
-}
+void FullPaintFullGradient(benchmark::State& state) { PaintAfterEveryRefresh(state, TRUE); }
 BENCHMARK(FullPaintFullGradient)->Unit(benchmark::kMillisecond);
 
 // The 90 bars of one paint: widths of every percentage, as different as after a refresh.
