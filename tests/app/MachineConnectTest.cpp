@@ -67,7 +67,7 @@ TEST_F(MachineConnect, TheButtonShowsTheNamedMachineAndNoPasswordIsShownOrStored
 TEST_F(MachineConnect, AnEmptyBoxOrThisComputersNameIsThisMachineAgain)
 {
     PcpDaemon daemon;
-    ASSERT_TRUE(daemon.Ready());
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     ASSERT_TRUE(Start());
     CMainFrame* frame = Frame();
     CAutoComplete* box = frame->GetMachineBox();

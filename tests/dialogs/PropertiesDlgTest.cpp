@@ -210,6 +210,8 @@ TEST_F(PropertiesDlgTest, AnotherUsersProcessShowsThePlaceholders)
     ChildProcess target("child");
     ASSERT_EQ(target.ReadLine(), "ready");
     ChildProcess page("properties_page", {std::to_string(target.Pid())}, 65534, 65534);
+    if (page.StartError() != 0)
+        GTEST_SKIP() << "a helper cannot run as nobody here: " << std::strerror(page.StartError());
     std::map<std::string, std::vector<std::string>> shown;
     while (const std::optional<std::string> line = page.ReadLine()) {
         const std::size_t equals = line->find('=');

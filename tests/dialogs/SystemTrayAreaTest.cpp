@@ -32,7 +32,7 @@ QStringList RunGaugeHelper(const TrayHost& host, const QStringList& loads)
 TEST(TrayWithNotificationArea, GaugeShowsAndFollowsTheLoad)
 {
     TrayHost host;
-    ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
+    ASSERT_TRUE(host.Started()) << host.Failure();
 
     const QStringList report = RunGaugeHelper(host, {"0", "50", "100", "9", "91"});
 

@@ -33,7 +33,7 @@ protected:
 TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInPaneOne)
 {
     PcpDaemon daemon;
-    ASSERT_TRUE(daemon.Ready());
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     machine.Serve(Processes(2));
     Open();
     for (UINT id : kLocalOnly)

@@ -31,7 +31,7 @@ protected:
     ProcessListRemoteTest() : previousOps(GetProcessOps()) { SetProcessOps(&ops); }
     ~ProcessListRemoteTest() override { SetProcessOps(previousOps); }
 
-    void SetUp() override { ASSERT_TRUE(daemon.Ready()); }
+    void SetUp() override { ASSERT_TRUE(daemon.Ready()) << daemon.Failure(); }
 
     // Refreshes as the view's timer would, until the condition holds; false after 30 s.
     template <class Condition> bool RefreshUntil(CBaseList& list, Condition condition)

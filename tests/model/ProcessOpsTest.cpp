@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QTemporaryDir>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "model/ProcessOps.h"
@@ -139,6 +141,8 @@ TEST(ProcessOps, AnotherUsersProcessFailsTheMemoryReadingOperations)
     ChildProcess target("child");
     ASSERT_EQ(target.ReadLine(), "ready");
     ChildProcess probe("probe", {std::to_string(target.Pid())}, 65534, 65534);
+    if (probe.StartError() != 0)
+        GTEST_SKIP() << "a helper cannot run as nobody here: " << std::strerror(probe.StartError());
     std::map<std::string, std::string> results;
     while (const std::optional<std::string> line = probe.ReadLine()) {
         const std::size_t equals = line->find('=');

@@ -88,8 +88,6 @@ TEST_F(PerfDataLiveTest, ChildWithThreeExtraThreadsHasFourThreadInstances)
     ASSERT_TRUE(child.Send("threads 3"));
     ASSERT_EQ(child.ReadLine(), "threads");
     const DWORD pid = static_cast<DWORD>(child.Pid());
-    PerfInstance process;
-    ASSERT_TRUE(FindProcess(data, pid, process));
 
     int byIdentifier = 0;
     PerfInstance record;
@@ -97,20 +95,15 @@ TEST_F(PerfDataLiveTest, ChildWithThreeExtraThreadsHasFourThreadInstances)
         ++byIdentifier;
     EXPECT_EQ(byIdentifier, 4);
 
-    // By position: a process before the child may end between two snapshots and move it, so the
-    // walk counts only when the child stands at that position in the thread walk's own snapshot.
-    int byPosition = -1;
-    for (int attempt = 0; attempt < 20 && byPosition < 0; ++attempt) {
-        int count = 0;
-        for (BOOL ok = data.GetFirstThread(process.position, record); ok;
-             ok = data.GetNextThread(process.position, record))
-            ++count;
-        PerfInstance now;
-        ASSERT_TRUE(data.FindProcessInstance(pid, now));
-        if (now.position == process.position)
-            byPosition = count;
-        process = now;
-    }
+    // By position, counted in one snapshot: the first step takes it (Idle's threads come first),
+    // the child's position is looked up in that same snapshot, and the walk goes on from there.
+    // Processes that start and end meanwhile cannot move the child between the two.
+    ASSERT_TRUE(data.GetFirstThread(0, record));
+    PerfInstance now;
+    ASSERT_TRUE(data.FindProcessInstance(pid, now));
+    int byPosition = 0;
+    for (BOOL ok = data.GetNextThread(now.position, record); ok; ok = data.GetNextThread(now.position, record))
+        ++byPosition;
     EXPECT_EQ(byPosition, 4);
 }
 

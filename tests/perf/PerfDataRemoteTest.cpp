@@ -25,7 +25,7 @@ std::map<DWORD, PerfInstance> Walk(CPerfData& reader)
 TEST(PerfDataRemoteTest, ARemoteMachineIsWalkedLikeThisOne)
 {
     PcpDaemon daemon;
-    ASSERT_TRUE(daemon.Ready());
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     HelperProcess child("threads", {"1"});
     CPerfData local;
     local.ConnectLocal();

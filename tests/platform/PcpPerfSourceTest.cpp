@@ -86,7 +86,7 @@ ULONGLONG MeminfoKb(const std::string& field)
 
 class PcpPerfSourceTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(daemon.Ready()) << "the test's pmcd did not start"; }
+    void SetUp() override { ASSERT_TRUE(daemon.Ready()) << daemon.Failure(); }
 
     // A source that has had its first answer and is idle: no fetch in flight, none wanted.
     std::unique_ptr<CPcpPerfSource> AnsweringSource()
@@ -203,7 +203,7 @@ TEST_F(PcpPerfSourceTest, AnAgentWithoutThreadModeGivesAProcessNoThreads)
 TEST(PcpThreadModeTest, ThreadsOfEachProcessAreListedUnderItsPosition)
 {
     PcpDaemon daemon(PcpDaemon::Threads::kThreadMode);
-    ASSERT_TRUE(daemon.Ready());
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     HelperProcess child("threads", {"3"});
     CPcpPerfSource source(daemon.Address());
     ASSERT_TRUE(WaitUntil([&] { return source.Answers() >= 1; }));
@@ -368,7 +368,7 @@ namespace {
 TEST(PcpAuthenticatedTest, AUserWhoLogsInReadsTheProcessesAndOneWhoDoesNotIsToldWhy)
 {
     PcpDaemon daemon(PcpDaemon::Threads::kProcessesOnly, PcpDaemon::Access::kAuthenticated);
-    ASSERT_TRUE(daemon.Ready()) << "the test's pmcd did not start";
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
 
     CPcpPerfSource loggedIn(daemon.LoginSpec());
     ASSERT_TRUE(WaitUntil([&] { return loggedIn.Answers() >= 1; }));

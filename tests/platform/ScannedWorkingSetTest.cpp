@@ -1,5 +1,7 @@
 // Working sets answered from the scan of the process list's refresh: the same figure, and the
 // same refusals, as asking each process, and only while the scan is fresh.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -138,6 +140,8 @@ TEST(ScannedWorkingSet, AnotherUsersProcessGivesZeroAsAskingItWould)
     ChildProcess target("child");
     ASSERT_EQ(target.ReadLine(), "ready");
     ChildProcess probe("scan_probe", {std::to_string(target.Pid())}, 65534, 65534);
+    if (probe.StartError() != 0)
+        GTEST_SKIP() << "a helper cannot run as nobody here: " << std::strerror(probe.StartError());
     std::map<std::string, std::string> results;
     while (const std::optional<std::string> line = probe.ReadLine()) {
         const std::size_t equals = line->find('=');

@@ -1,14 +1,21 @@
 #pragma once
 // A helper program the test starts itself: its stdin and stdout are pipes to the test, and it is
 // killed and waited for when the fixture goes, so no test leaves a process behind.
+//
+// A helper started as another user runs from a copy in a folder of its own under /tmp, which
+// every user may enter: the build tree may lie where only its owner can (under /root, say).
+// StartError() says why a helper did not start (the errno of the failed step), 0 once it runs.
 
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,11 +35,16 @@ public:
     ChildProcess(const std::string& program, std::vector<std::string> args, std::optional<uid_t> runAs,
                  std::optional<gid_t> groupAs, int)
     {
+        const std::string path = runAs ? ReachableCopy(program) : program;
         int toChild[2];
         int fromChild[2];
-        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
+        int failure[2];
+        if (path.empty() || pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 ||
+            pipe2(failure, O_CLOEXEC) != 0) {
+            startError_ = errno ? errno : ENOENT;
             return;
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        }
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -40,17 +52,21 @@ public:
         if (pid_ == 0) {
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
-            if (groupAs && setgid(*groupAs) != 0)
-                _exit(126);
-            if (runAs && setuid(*runAs) != 0)
-                _exit(126);
-            execv(program.c_str(), argv.data());
+            if ((!groupAs || setgid(*groupAs) == 0) && (!runAs || setuid(*runAs) == 0))
+                execv(path.c_str(), argv.data());
+            const int error = errno;
+            [[maybe_unused]] const ssize_t told = write(failure[1], &error, sizeof error);
             _exit(127);
         }
         close(toChild[0]);
         close(fromChild[1]);
+        close(failure[1]);
         in_ = toChild[1];
         out_ = fromChild[0];
+        // The pipe closes without a word once execv succeeds.
+        if (read(failure[0], &startError_, sizeof startError_) != sizeof startError_)
+            startError_ = 0;
+        close(failure[0]);
     }
 
     ~ChildProcess()
@@ -60,6 +76,10 @@ public:
             close(in_);
         if (out_ >= 0)
             close(out_);
+        if (!copyDir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(copyDir_, ignored);
+        }
     }
 
     ChildProcess(const ChildProcess&) = delete;
@@ -82,6 +102,7 @@ public:
     }
 
     pid_t Pid() const { return pid_ > 0 ? pid_ : 0; }
+    int StartError() const { return startError_; }
 
     bool Send(const std::string& line) const
     {
@@ -137,7 +158,24 @@ public:
     }
 
 private:
+    // A copy of the program that any user may enter, read and run; empty when it cannot be made.
+    std::string ReachableCopy(const std::string& program)
+    {
+        char dir[] = "/tmp/vt-helper-XXXXXX";
+        if (!mkdtemp(dir))
+            return {};
+        copyDir_ = dir;
+        const std::string path = copyDir_ + "/" + std::filesystem::path(program).filename().string();
+        std::error_code error;
+        std::filesystem::copy_file(program, path, error);
+        if (error || chmod(dir, 0755) != 0 || chmod(path.c_str(), 0755) != 0)
+            return {};
+        return path;
+    }
+
     pid_t pid_ = -1;
+    int startError_ = 0;
+    std::string copyDir_;
     int in_ = -1;
     int out_ = -1;
     std::string buffered_;

@@ -9,6 +9,8 @@
 // Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
 //
 // Address() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
+// A collector that does not answer within kStartSeconds, over all its attempts, counts as not
+// started, and Failure() holds the last lines of its log.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -29,6 +31,8 @@
 
 #include <QTemporaryDir>
 #include <pcp/pmapi.h>
+
+#include "support/DaemonLog.h"
 
 extern char** environ;
 
@@ -57,13 +61,16 @@ public:
         if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode) ||
             (authenticated_ && !WritePasswords()))
             return;
-        for (int attempt = 0; attempt < 5 && !Ready(); ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
+        for (int attempt = 0; attempt < 5 && !Ready() && std::chrono::steady_clock::now() < deadline; ++attempt) {
             port_ = FreePort();
             Start();
-            if (!WaitUntilAnswering())
+            if (!WaitUntilAnswering(deadline))
                 Stop();
         }
     }
+
+    static constexpr int kStartSeconds = 20;
 
     ~PcpDaemon() { Stop(); }
     PcpDaemon(const PcpDaemon&) = delete;
@@ -71,6 +78,11 @@ public:
 
     // True once pmcd answers a fetch on its port.
     bool Ready() const { return pid_ > 0 && answered_; }
+    std::string Failure() const
+    {
+        return "the test's pmcd did not answer within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
+               DaemonLog::LastLines(dir_ + "/pmcd.log");
+    }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     // The host string that logs in as this user.
     std::string LoginSpec() const { return Address() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
@@ -187,10 +199,10 @@ private:
         answered_ = false;
     }
 
-    bool WaitUntilAnswering()
+    bool WaitUntilAnswering(std::chrono::steady_clock::time_point deadline)
     {
         const std::string target = authenticated_ ? LoginSpec() : Address();
-        for (int attempt = 0; attempt < 100 && pid_ > 0; ++attempt) {
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
             const int context = pmNewContext(PM_CONTEXT_HOST, target.c_str());
             if (context >= 0) {
                 const char* names[] = {"hinv.ncpu", "proc.psinfo.pid"};

@@ -1,16 +1,21 @@
 #pragma once
 // An X server of the test's own: Xvfb on a display number it picks itself, ended by its id when
 // the object goes (or earlier, with Stop, for tests of a server that goes away). Programs the
-// test starts on it get its display through Environment().
+// test starts on it get its display through Environment(). A server that has not taken
+// connections within kStartSeconds counts as not started, and Failure() holds its last words.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "support/DaemonLog.h"
 
 extern char** environ;
 
@@ -22,11 +27,14 @@ public:
         if (pipe(pipeFds) != 0)
             return;
         const std::string fd = std::to_string(pipeFds[1]);
-        server_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, environ);
+        server_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, environ,
+                        log_.Path());
         close(pipeFds[1]);
-        display_ = ":" + ReadLine(pipeFds[0]);
+        display_ = ":" + ReadLine(pipeFds[0], kStartSeconds * 1000);
         close(pipeFds[0]);
     }
+
+    static constexpr int kStartSeconds = 10;
 
     ~PrivateXServer() { Stop(); }
 
@@ -35,6 +43,11 @@ public:
 
     bool Started() const { return server_ > 0 && display_ != ":"; }
     const std::string& Display() const { return display_; }
+    std::string Failure() const
+    {
+        return "Xvfb did not take connections within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
+               DaemonLog::LastLines(log_.Path());
+    }
 
     // Ends the server now.
     void Stop() { End(server_); }
@@ -47,8 +60,9 @@ public:
         return more;
     }
 
-    // Starts a program with the environment given, its output thrown away; 0 when it cannot.
-    static pid_t Spawn(std::vector<std::string> args, char** envp)
+    // Starts a program with the environment given, its output thrown away or written to the log
+    // file given; 0 when it cannot.
+    static pid_t Spawn(std::vector<std::string> args, char** envp, const std::string& log = {})
     {
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -56,20 +70,21 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* output = log.empty() ? "/dev/null" : log.c_str();
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_APPEND, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         pid_t pid = 0;
         const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp);
         posix_spawn_file_actions_destroy(&actions);
         return failed ? 0 : pid;
     }
-    static pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env)
+    static pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& log = {})
     {
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        return Spawn(std::move(args), envp.data());
+        return Spawn(std::move(args), envp.data(), log);
     }
 
     // Ends a program started with Spawn and waits for it; pid becomes 0.
@@ -83,16 +98,24 @@ public:
     }
 
 private:
-    // The display number Xvfb writes once it accepts connections; empty if it never does.
-    static std::string ReadLine(int fd)
+    // The display number Xvfb writes once it accepts connections; empty if it does not in time.
+    static std::string ReadLine(int fd, int limitMs)
     {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         std::string line;
-        char c = 0;
-        while (read(fd, &c, 1) == 1 && c != '\n')
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd ready{fd, POLLIN, 0};
+            char c = 0;
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0 || read(fd, &c, 1) != 1)
+                return {};
+            if (c == '\n')
+                return line;
             line += c;
-        return line;
+        }
     }
 
+    DaemonLog log_;         // Xvfb's output
     pid_t server_ = 0;      // Xvfb, 0 when it could not be started or has been stopped
     std::string display_;   // ":N" of the server
 };

@@ -12,7 +12,7 @@ namespace {
 TEST(HideWhenMinimized, HidesTheWindowAndTheIconBringsItBack)
 {
     TrayHost host;
-    ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
+    ASSERT_TRUE(host.Started()) << host.Failure();
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(host.Display()));

@@ -93,7 +93,7 @@ std::string OpenFilesLimit(qint64 pid)
 TEST(ProgramUnderFaults, SixtyFourOpenFilesStillShowEveryProcess)
 {
     PrivateXServer server;
-    ASSERT_TRUE(server.Started()) << "Xvfb is needed (scripts/install-deps)";
+    ASSERT_TRUE(server.Started()) << server.Failure();
     QTemporaryDir home;
     ProgramOnDisplay program(server.Environment(), home);
     // Soft and hard limit both: the program may raise its soft limit as far as the hard one.
@@ -113,7 +113,7 @@ TEST(ProgramUnderFaults, SixtyFourOpenFilesStillShowEveryProcess)
 TEST(ProgramUnderFaults, NotificationAreaGoingAwayLeavesTheProgramRunning)
 {
     TrayHost host;
-    ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
+    ASSERT_TRUE(host.Started()) << host.Failure();
     QTemporaryDir home;
     ProgramOnDisplay program({"DISPLAY=" + host.Display(), "PATH=/usr/bin:/bin"}, home);
     program.Start();

@@ -48,7 +48,7 @@ QString ReadAll(const QString& path)
 TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSettings)
 {
     TrayHost host;
-    ASSERT_TRUE(host.Started()) << "Xvfb and trayer are needed (scripts/install-deps)";
+    ASSERT_TRUE(host.Started()) << host.Failure();
     QTemporaryDir home;
     QProcess program;
     program.setProcessEnvironment(ProgramEnvironment(host, home));

@@ -100,7 +100,7 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
 TEST(DisplayGoingAway, PingWaitingForAStoppedClientEndsWhenTheServerGoes)
 {
     PrivateXServer server;
-    ASSERT_TRUE(server.Started()) << "Xvfb is needed (scripts/install-deps)";
+    ASSERT_TRUE(server.Started()) << server.Failure();
     pid_t client = PrivateXServer::Spawn({ChildProcess::HelperPath("x11client")}, server.Environment());
     ASSERT_GT(client, 0);
 
