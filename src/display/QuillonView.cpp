@@ -179,7 +179,15 @@ void CQuillonView::SetUpdateSpeed(int speed)
     m_updateSpeed = speed;
     if (speed == kSpeedPaused) {
         m_refreshTimer->stop();
+        if (m_runningSince.isValid())
+            m_runningMsBefore += m_runningSince.elapsed();
+        m_runningSince.invalidate();
         return;
+    }
+    // Coming back from a pause: what the rows last read is older than the pause.
+    if (!m_runningSince.isValid()) {
+        m_runningSince.start();
+        m_currentList->RestartMeasurement();
     }
     NameMachine();
     m_refreshTimer->start(TimerPeriodMs(speed));
@@ -231,12 +239,11 @@ void CQuillonView::OnTimer()
     // A remote machine's figures are those its last snapshot brought.
     const MEMORYSTATUS memory = list->IsRemote() ? list->MemoryStatus() : ReadMemoryStatus();
     const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
-    m_duration += CTimeSpan(0, 0, 0, 1);
     if (m_frame) {
         m_frame->SetLoad(list->GetMachineLoad(), PageFileLoad(memory));
         m_frame->SetProcessCountText(std::to_string(list->GetCount()));
         m_frame->SetMemoryText(std::to_string(used / 1024) + " / " + std::to_string(memory.dwTotalPageFile / 1024));
-        m_frame->SetDuration(m_duration.Format("%H:%M:%S"));
+        m_frame->SetDuration(FormatDuration(GetDuration()));
     }
     list->Refresh(m_autoClear);
     list->CheckResponding();
@@ -246,6 +253,17 @@ void CQuillonView::OnTimer()
     UpdateScrollBar();
     update();
     UpdateCommandStates();
+}
+
+CTimeSpan CQuillonView::GetDuration() const
+{
+    const qint64 ms = m_runningMsBefore + (m_runningSince.isValid() ? m_runningSince.elapsed() : 0);
+    return CTimeSpan::FromSeconds(ms / 1000);
+}
+
+std::string CQuillonView::FormatDuration(const CTimeSpan& duration)
+{
+    return duration.Format(duration.GetDays() > 0 ? "%D.%H:%M:%S" : "%H:%M:%S");
 }
 
 void CQuillonView::SwitchList()
@@ -260,6 +278,8 @@ void CQuillonView::SwitchList()
         m_currentList = &m_processList;
         m_processList.AnimateIn();
     }
+    // The list shown again was last measured before the switch.
+    m_currentList->RestartMeasurement();
     // The bar follows the list shown, so a paused view scrolls the rows it shows.
     UpdateScrollBar();
     RedrawWindow();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include "dialogs/ColourSink.h"
@@ -85,13 +86,15 @@ public:
     // The machine as pane 1 shows it: its name, and while a remote machine is not answering
     // (or cannot be reached) the reason in parentheses, as "NAME (not answering)".
     std::string MachineText() const;
-    // One refresh cycle, as every timer tick runs it: the machine summary to the frame, one
-    // second more of running time, the current list refreshed and probed, the scroll bar set to
-    // the new count, the view invalidated.
+    // One refresh cycle, as every timer tick runs it: the machine summary and the running time
+    // to the frame, the current list refreshed and probed, the scroll bar set to the new count,
+    // the view invalidated.
     void OnTimer();
 
-    // The running time counted so far: one second per refresh.
-    const CTimeSpan& GetDuration() const { return m_duration; }
+    // How long the view has been refreshing, by the clock: paused time is not counted.
+    CTimeSpan GetDuration() const;
+    // As the dialog bar shows it: "HH:MM:SS", with the days before it ("D.HH:MM:SS") past 24 hours.
+    static std::string FormatDuration(const CTimeSpan& duration);
     BOOL GetAutoClear() const { return m_autoClear; }
     BOOL GetFullGradient() const override { return m_fullGradient; }
     BOOL GetApplicationsOnly() const { return m_applicationsOnly; }
@@ -180,7 +183,8 @@ private:
     BOOL m_applicationsOnly;  // "Applications Only": toggled, shown and stored; nothing reads it
     CListPainter m_painter;
     IFrameSink* m_frame = nullptr;          // not owned; null until the initial update
-    CTimeSpan m_duration;                   // one second per refresh
+    QElapsedTimer m_runningSince;           // valid while refreshing at a running speed
+    qint64 m_runningMsBefore = 0;           // running time of the earlier stretches, ms
     CListEntry* m_tooltipEntry = nullptr;   // entry whose tip shows; in a list or null
     CListEntry* m_contextEntry = nullptr;   // target of the entry commands; in a list or null
     CListEntry* m_selectedEntry = nullptr;  // drawn selected; in a list or null

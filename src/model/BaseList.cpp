@@ -1,5 +1,8 @@
 #include "model/BaseList.h"
 
+#include <QCollator>
+#include <QString>
+
 #include <algorithm>
 #include <cstring>
 
@@ -105,6 +108,8 @@ void CBaseList::ConnectMachine(const std::string& machine)
     DeleteAllEntries();
     m_reader.ConnectMachine(machine);
     m_memoryStatus = MEMORYSTATUS{};
+    m_sampleTime = 0;
+    m_machineLoad = 0;
     if (m_view)
         m_view->RedrawWindow();
 }
@@ -114,29 +119,62 @@ void CBaseList::ConnectLocal()
     DeleteAllEntries();
     m_reader.ConnectLocal();
     ReadMemoryFigures();
+    m_sampleTime = 0;
+    m_machineLoad = 0;
     if (m_view)
         m_view->RedrawWindow();
 }
 
 // ---- Sorting
 
+namespace {
+
+// Names as people read them: the locale's order ignoring case, then with case among names that
+// differ only in case.
+int CompareLabels(const std::string& a, const std::string& b)
+{
+    static QCollator ignoringCase = [] {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    }();
+    static const QCollator withCase;
+    const QString first = QString::fromStdString(a);
+    const QString second = QString::fromStdString(b);
+    const int order = ignoringCase.compare(first, second);
+    return order != 0 ? order : withCase.compare(first, second);
+}
+
+// Rows order by the percentage their bar shows; equal percentages by the exact figure behind it.
+template <class Primary, class Secondary> int CompareBy(Primary a, Primary b, Secondary exactA, Secondary exactB)
+{
+    if (a != b)
+        return a < b ? -1 : 1;
+    return exactA < exactB ? -1 : (exactB < exactA ? 1 : 0);
+}
+
+}  // namespace
+
 bool CBaseList::SortsBefore(const CListEntry& a, const CListEntry& b) const
 {
-    const bool ascending = m_sortDirection == 0;
+    int order = 0;
     switch (m_sortType) {
     case kSortById:
-        return ascending ? a.GetId() < b.GetId() : a.GetId() > b.GetId();
-    case kSortByLabel: {
-        const int order = std::strcoll(a.Label().c_str(), b.Label().c_str());
-        return ascending ? order < 0 : order > 0;
-    }
+        order = CompareBy(a.GetId(), b.GetId(), 0, 0);
+        break;
+    case kSortByLabel:
+        order = CompareLabels(a.Label(), b.Label());
+        break;
     case kSortByCpu:
-        return ascending ? a.GetCpu() < b.GetCpu() : a.GetCpu() > b.GetCpu();
+        order = CompareBy(a.GetCpu(), b.GetCpu(), a.GetExactCpu(), b.GetExactCpu());
+        break;
     case kSortByMemory:
-        return ascending ? a.GetMemory() < b.GetMemory() : a.GetMemory() > b.GetMemory();
+        order = CompareBy(a.GetMemory(), b.GetMemory(), a.GetWorkingSet(), b.GetWorkingSet());
+        break;
     default:
         return false;
     }
+    return m_sortDirection == 0 ? order < 0 : order > 0;
 }
 
 void CBaseList::Renumber()
@@ -163,10 +201,9 @@ void CBaseList::Resort()
         std::stable_sort(m_entries.begin(), m_entries.end(),
                          [this](const CListEntry* a, const CListEntry* b) { return SortsBefore(*a, *b); });
     Renumber();
-    if (m_view) {
+    // Invalidated only: a refresh ends in the view's own paint, so each refresh paints once.
+    if (m_view)
         m_view->Invalidate(FALSE);
-        m_view->UpdateWindow();
-    }
 }
 
 void CBaseList::SetSortType(int type)
@@ -254,13 +291,19 @@ int CBaseList::Walk()
 // Every instance is first matched by its identity alone, over the whole snapshot, so that a row
 // taken over by path can only be one whose own process is gone: two live processes from the same
 // executable never trade rows, whatever their order in the snapshot.
-void CBaseList::RefreshFromSnapshot()
+bool CBaseList::RefreshFromSnapshot()
 {
+    const int countBefore = GetCount();
+    const int records = Walk();
+    const LONGLONG sampleTime = m_reader.GetSnapshotTime();
+    // A remote machine whose next sample has not arrived serves the last one again: nothing new
+    // was measured, so the rows keep their figures.
+    if (records > 0 && sampleTime > 0 && sampleTime == m_sampleTime)
+        return false;
+    m_sampleTime = sampleTime;
     m_machineLoad = 0;
     m_alarmFired = false;
     m_currentIds.clear();
-    const int countBefore = GetCount();
-    const int records = Walk();
     ReadMemoryFigures();
     m_index.Build(m_entries, MatchesStartTime(), IsProcessList(), static_cast<size_t>(records));
     m_refreshing = true;
@@ -276,6 +319,14 @@ void CBaseList::RefreshFromSnapshot()
     Resort();
     if (m_alarmFired)
         Beep(kAlarmFrequency, kAlarmDurationMs);
+    return true;
+}
+
+void CBaseList::RestartMeasurement()
+{
+    m_sampleTime = 0;
+    for (CListEntry* entry : m_entries)
+        entry->RestartMeasurement();
 }
 
 void CBaseList::MatchById(int record)
@@ -298,17 +349,21 @@ void CBaseList::MatchOthers(int record)
         CListEntry* previous = path.empty() ? nullptr : FindByPath(path);
         entry = previous ? TakeOver(*previous, instance) : Append(CreateEntry(instance, std::move(path)));
         if (!previous)
-            entry->StartReadings(instance.processorTime);
+            entry->StartReadings(instance.processorTime, m_sampleTime);
     }
     RefreshEntry(*entry, instance);
 }
 
-// The row of an ended process goes on for the one started from the same executable; it keeps its
-// history, its high-water marks and its stale mark.
+// The row of an ended process goes on for the one started from the same executable, with its
+// history and high-water marks. It stands for a live process again, and that process's
+// processor time is measured from its own first reading, never against the old one's.
 CListEntry* CBaseList::TakeOver(CListEntry& entry, const PerfInstance& record)
 {
     entry.SetId(record.id);
     entry.SetStartTime(record.startTime);
+    entry.Revive();
+    entry.StartReadings(record.processorTime, m_sampleTime);
+    TakenOver(entry, record);
     m_index.Add(entry.GetListPosition());
     return &entry;
 }
@@ -326,7 +381,7 @@ void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
 {
     if (entry.IsStale() && m_reader.IsRemote())
         entry.Revive();
-    entry.TakeReading(record.processorTime, WorkingSetOf(entry, record));
+    entry.TakeReading(record.processorTime, WorkingSetOf(entry, record), m_sampleTime);
     m_index.MarkMet(entry.GetListPosition());
     NoteInstance(entry, record);
     entry.Update();

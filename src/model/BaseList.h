@@ -100,7 +100,11 @@ public:
     virtual void ConnectLocal();
     BOOL IsRemote() const { return m_reader.IsRemote(); }
     MachineStatus GetMachineStatus() const { return m_reader.GetMachineStatus(); }
+    // 0 until the idle share has been measured over two snapshots.
     int GetMachineLoad() const { return m_machineLoad; }
+    // Every row's next reading is a baseline (after a pause, or when the list is shown again):
+    // a share is only ever measured between two snapshots the user saw one after the other.
+    virtual void RestartMeasurement();
     int GetProcessorCount() const { return m_reader.GetProcessorCount(); }
     std::string GetMachineName() const { return m_reader.GetMachineName(); }
     // The memory figures of the refresh in progress (or the last one), shared by its rows.
@@ -131,13 +135,16 @@ protected:
     // processes the snapshot position and the machine load of the idle row.
     virtual ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) = 0;
     virtual void NoteInstance(CListEntry& entry, const PerfInstance& record) { (void)entry, (void)record; }
+    // A row of an ended process now stands for this new one (its path matched).
+    virtual void TakenOver(CListEntry& entry, const PerfInstance& record) { (void)entry, (void)record; }
     // Processes are told apart by their start time too, so a reused identifier is a new process.
     virtual bool MatchesStartTime() const = 0;
 
     // One refresh: walks the snapshot, matches every instance to a row (by identity, then by
     // image path among the rows not met yet, else a new row), updates the rows, marks the rows
-    // it did not meet stale, re-sorts and beeps once if any alarm has fired.
-    void RefreshFromSnapshot();
+    // it did not meet stale, re-sorts and beeps once if any alarm has fired. False, with nothing
+    // changed, when the snapshot is the last one served again.
+    bool RefreshFromSnapshot();
     // The first row in list order with this path that the refresh in progress has not met (any
     // row outside a refresh); null for an empty path.
     CListEntry* FindFirstByPath(const std::string& path);
@@ -150,7 +157,8 @@ protected:
     void AnimateOutline(BOOL grow);
 
     CPerfData m_reader;
-    int m_machineLoad = 0;   // percent of the machine busy after the last refresh
+    int m_machineLoad = 0;   // percent of the machine busy after the last refresh; 0 unmeasured
+    LONGLONG m_sampleTime = 0;  // GetSnapshotTime of the last refresh's snapshot; 0 for none
     std::string m_title;     // header text
     HICON m_icon = nullptr;  // header icon; owned by the process list, shared by the thread list
     int m_responsivenessTimeout = 5000;  // ms a window is given to answer

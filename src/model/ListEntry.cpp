@@ -25,19 +25,6 @@ int RoundToInt(double x)
     return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5));
 }
 
-// Timer period of an update speed in milliseconds; Paused counts as Normal.
-ULONGLONG PeriodMs(int speed)
-{
-    switch (speed) {
-    case kSpeedHigh:
-        return 500;
-    case kSpeedLow:
-        return 5000;
-    default:
-        return 1000;
-    }
-}
-
 const char* PriorityText(DWORD priorityClass)
 {
     switch (priorityClass) {
@@ -93,52 +80,85 @@ void CListEntry::MarkStale(BOOL stale)
     m_stale = TRUE;
 }
 
-void CListEntry::StartReadings(double processorTime)
+void CListEntry::StartReadings(double processorTime, LONGLONG sampleTime)
 {
     m_previousTime = processorTime;
     m_currentTime = processorTime;
+    m_previousSampleTime = sampleTime;
+    m_currentSampleTime = sampleTime;
+    m_baseline = true;
 }
 
-void CListEntry::TakeReading(double processorTime, ULONGLONG workingSet)
+void CListEntry::TakeReading(double processorTime, ULONGLONG workingSet, LONGLONG sampleTime)
 {
     m_previousTime = m_currentTime;
     m_currentTime = processorTime;
-    m_duration += CTimeSpan(0, 0, 0, 1);
+    m_previousSampleTime = m_currentSampleTime;
+    m_currentSampleTime = sampleTime;
     m_workingSet = workingSet;
+}
+
+CTimeSpan CListEntry::GetDuration() const
+{
+    constexpr LONGLONG kUnitsPerSecond = 10'000'000;
+    if (m_startTime <= 0 || m_currentSampleTime < m_startTime)
+        return {};
+    return CTimeSpan::FromSeconds((m_currentSampleTime - m_startTime) / kUnitsPerSecond);
 }
 
 void CListEntry::Update()
 {
     m_previousCpu = m_cpu;
     m_previousMemory = m_memory;
-
-    DWORD cpu = ProcessorShare();
-    m_samples[static_cast<size_t>(m_samplePosition)] = cpu;
-    m_samplePosition = (m_samplePosition + 1) % kSampleCount;
-    if (m_owner && m_owner->GetProgressive())
-        cpu = AverageOfSamples();
-    m_cpu = cpu;
-    m_cpuHighWater = std::max(m_cpuHighWater, cpu);
-    m_cpuHistory.Push(cpu);
-
+    UpdateProcessor();
     m_memory = MemoryShare();
     m_memoryHistory.Push(m_memory);
     m_memoryHighWater = std::max(m_memoryHighWater, m_previousMemory);
 }
 
-// The change of the reading as a whole percentage of the machine over the nominal timer period,
-// in 64 bits throughout; anything above 100 keeps the previous percentage.
-DWORD CListEntry::ProcessorShare() const
+// Only a measured share enters the ring of the averaged mode and can raise the high-water mark;
+// a baseline shows 0 % (or, averaged, what the measured shares before it give).
+void CListEntry::UpdateProcessor()
 {
+    const double share = MeasuredShare();
+    m_baseline = false;
+    m_hasShare = share >= 0;
+    DWORD cpu = 0;
+    if (m_hasShare) {
+        cpu = ProcessorShare(share);
+        if (share <= 100.0)
+            m_exactCpu = share;
+        m_samples[static_cast<size_t>(m_samplePosition)] = cpu;
+        m_samplePosition = (m_samplePosition + 1) % kSampleCount;
+    } else {
+        m_exactCpu = 0;
+    }
+    if (m_owner && m_owner->GetProgressive())
+        cpu = AverageOfSamples();
+    m_cpu = cpu;
+    if (m_hasShare)
+        m_cpuHighWater = std::max(m_cpuHighWater, cpu);
+    m_cpuHistory.Push(cpu);
+}
+
+// The change of the reading over the time that really passed between its two snapshots, in
+// percent of all the machine's processors; negative for a baseline, for snapshots without a
+// time, or for an interval that is not positive (a clock that went back).
+double CListEntry::MeasuredShare() const
+{
+    const LONGLONG interval = m_currentSampleTime - m_previousSampleTime;
+    if (m_baseline || m_previousSampleTime <= 0 || interval <= 0)
+        return -1;
     const double difference = std::fabs(m_currentTime - m_previousTime);
-    if (!(difference < 18446744073709551616.0))  // beyond 64 bits, or not a number
-        return m_previousCpu;
-    const ULONGLONG processors = m_owner ? static_cast<ULONGLONG>(std::max(1, m_owner->GetProcessorCount())) : 1;
-    const CListView* view = View();
-    const ULONGLONG period = PeriodMs(view ? view->GetUpdateSpeed() : kSpeedPaused);
-    const ULONGLONG perProcessor = RoundedQuotient(static_cast<ULONGLONG>(difference), processors);
-    const ULONGLONG share = RoundedQuotient(perProcessor, period / 10 * 1000);
-    return share > 100 ? m_previousCpu : static_cast<DWORD>(share);
+    const int processors = m_owner ? std::max(1, m_owner->GetProcessorCount()) : 1;
+    const double share = difference / (static_cast<double>(interval) * processors) * 100.0;
+    return std::isfinite(share) ? share : -1;
+}
+
+// A share above the whole machine cannot be true: the previous percentage stays.
+DWORD CListEntry::ProcessorShare(double exact) const
+{
+    return exact > 100.0 ? m_previousCpu : static_cast<DWORD>(RoundToInt(exact));
 }
 
 DWORD CListEntry::AverageOfSamples() const

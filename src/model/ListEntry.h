@@ -3,8 +3,8 @@
 // last two processor-time readings and what every refresh derives from them.
 //
 // Life: a list creates the entry for an instance no row matches, gives it the instance's reading
-// with StartReadings, then at every refresh in which the instance is present TakeReading, Update
-// and CheckAlarm. A stale entry is no longer updated unless a later process takes it over by its
+// with StartReadings, then at every refresh that brings a new snapshot in which the instance is
+// present TakeReading, Update and CheckAlarm. A stale entry is no longer updated unless a later process takes it over by its
 // image path. The list deletes it. User-interface thread only.
 //
 // The row's picture is its icon handle; the display draws it at 16 x 16 (the image list of one
@@ -44,16 +44,25 @@ public:
     void SetWindow(HWND window);
     // TRUE forgets the window and marks the entry stale for good; FALSE changes nothing.
     void MarkStale(BOOL stale);
-    // Clears the stale mark of a remote machine's row whose process turned out to be there all
-    // along (the machine had only stopped answering).
+    // Clears the stale mark: a remote machine's row whose process turned out to be there all
+    // along (the machine had only stopped answering), or a row another process has taken over.
     void Revive() { m_stale = FALSE; }
     void SetListPosition(int position) { m_listPosition = position; }
 
-    // Processor-time bookkeeping of the lists: a new entry's first reading is both its previous
-    // and its current time; each later one moves the current time to the previous, counts one
-    // second of presence and stores the working set.
-    void StartReadings(double processorTime);
-    void TakeReading(double processorTime, ULONGLONG workingSet);
+    // Processor-time bookkeeping of the lists. Every reading comes with the time of the snapshot
+    // it was taken from (100 ns units of its source's clock). A new row's first reading, the
+    // first reading of a row another process took over and the first after RestartMeasurement
+    // are baselines: nothing is measured against them yet, so they show 0 % and feed neither the
+    // averaged mode, the high-water mark nor the alarm. A later reading is measured against the
+    // one before it over the time that really passed between the two snapshots.
+    void StartReadings(double processorTime, LONGLONG sampleTime);
+    void TakeReading(double processorTime, ULONGLONG workingSet, LONGLONG sampleTime);
+    void RestartMeasurement() { m_baseline = true; }
+    // A share has been measured since the last baseline.
+    bool HasShare() const { return m_hasShare; }
+    // The processor share of the last reading in percent of the whole machine, unrounded; 0 for
+    // a baseline. What the processor sort orders by.
+    double GetExactCpu() const { return m_exactCpu; }
 
     // The per-refresh computation of the percentages, histories and high-water marks.
     void Update();
@@ -97,8 +106,11 @@ public:
 
     double GetPreviousTime() const { return m_previousTime; }
     double GetCurrentTime() const { return m_currentTime; }
+    LONGLONG GetSampleTime() const { return m_currentSampleTime; }
     ULONGLONG GetWorkingSet() const { return m_workingSet; }
-    const CTimeSpan& GetDuration() const { return m_duration; }
+    // How long the process has been running at the last reading: the snapshot's time less the
+    // process's start; zero where the start is unknown (threads).
+    CTimeSpan GetDuration() const;
     DWORD GetPreviousCpu() const { return m_previousCpu; }
     DWORD GetPreviousMemory() const { return m_previousMemory; }
     DWORD GetCpuHighWater() const { return m_cpuHighWater; }
@@ -132,7 +144,9 @@ public:
 
 private:
     CListView* View() const;
-    DWORD ProcessorShare() const;
+    void UpdateProcessor();
+    double MeasuredShare() const;
+    DWORD ProcessorShare(double exact) const;
     DWORD MemoryShare() const;
     DWORD AverageOfSamples() const;
 
@@ -141,9 +155,13 @@ private:
     BOOL m_stale = FALSE;        // the instance was missing from a snapshot; cleared only by Revive
     History m_memoryHistory{};   // memory percentages, oldest first, 0 to 100
     History m_cpuHistory{};      // processor percentages, oldest first, 0 to 100
-    CTimeSpan m_duration;        // one second per refresh in which the instance was present
     double m_previousTime = 0;   // "% Processor Time" of the snapshot before the latest one
     double m_currentTime = 0;    // "% Processor Time" of the latest snapshot
+    LONGLONG m_previousSampleTime = 0;  // when the snapshot of m_previousTime was taken, 100 ns
+    LONGLONG m_currentSampleTime = 0;   // when the snapshot of m_currentTime was taken, 100 ns
+    bool m_baseline = true;      // the latest reading has no earlier one to be measured against
+    bool m_hasShare = false;     // m_exactCpu is a measured share, not a baseline's 0
+    double m_exactCpu = 0;       // the latest share unrounded, 0 to 100
     int m_snapshotPosition = 0;  // process entries: position in the Process object when last seen
     LONGLONG m_startTime = 0;    // process entries: start of the process the row belongs to
     HWND m_window;               // a top-level window of the process, never the program's own

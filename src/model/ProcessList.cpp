@@ -71,14 +71,22 @@ ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry, const PerfInstance
     return IsRemote() ? record.workingSet : GetProcessOps()->GetWorkingSet(entry.GetId());
 }
 
-// The idle row's share is read before its update: the machine load is one refresh late.
+// The idle row's share is read before its update: the machine load is one refresh late, and 0
+// until that share has been measured.
 void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
 {
     entry.SetSnapshotPosition(record.position);
     if (entry.GetId() == 0)
-        m_machineLoad = 100 - static_cast<int>(entry.GetCpu());
+        m_machineLoad = entry.HasShare() ? 100 - static_cast<int>(entry.GetCpu()) : 0;
     else if (entry.Label() != record.name)
         Reidentify(entry, record);
+}
+
+// The ended process's window went with it; the new process is asked for its own.
+void CProcessList::TakenOver(CListEntry& entry, const PerfInstance& record)
+{
+    if (!IsRemote())
+        entry.SetWindow(GetProcessOps()->FindProcessWindow(record.id));
 }
 
 // A process keeps its identifier and start time when it starts another program or renames

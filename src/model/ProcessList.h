@@ -49,6 +49,7 @@ protected:
     CListEntry* CreateEntry(const PerfInstance& record, std::string imagePath) override;
     ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) override;
     void NoteInstance(CListEntry& entry, const PerfInstance& record) override;
+    void TakenOver(CListEntry& entry, const PerfInstance& record) override;
     bool MatchesStartTime() const override { return true; }
 
 private:

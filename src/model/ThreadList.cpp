@@ -22,8 +22,8 @@ void CThreadList::Refresh(BOOL autoClear)
 {
     if (!m_hasOwner)
         return;
-    RefreshFromSnapshot();
-    UpdateMachineLoad();
+    if (RefreshFromSnapshot())
+        UpdateMachineLoad();
     if (autoClear)
         ClearStale(nullptr);
 }
@@ -45,11 +45,18 @@ void CThreadList::UpdateMachineLoad()
         return;
     if (!m_idle) {
         m_idle = std::make_unique<CListEntry>(this, CListEntry::kFreeResourcesLabel, 0, std::string());
-        m_idle->StartReadings(idle.processorTime);
+        m_idle->StartReadings(idle.processorTime, m_sampleTime);
     }
-    m_idle->TakeReading(idle.processorTime, 0);
-    m_machineLoad = 100 - static_cast<int>(m_idle->GetCpu());
+    m_idle->TakeReading(idle.processorTime, 0, m_sampleTime);
+    m_machineLoad = m_idle->HasShare() ? 100 - static_cast<int>(m_idle->GetCpu()) : 0;
     m_idle->Update();
+}
+
+void CThreadList::RestartMeasurement()
+{
+    CBaseList::RestartMeasurement();
+    if (m_idle)
+        m_idle->RestartMeasurement();
 }
 
 CListEntry* CThreadList::CreateEntry(const PerfInstance& record, std::string imagePath)

@@ -27,6 +27,8 @@ public:
     BOOL IsProcessList() const override { return FALSE; }
     HICON LoadEntryIcon(DWORD id) override;
 
+    void RestartMeasurement() override;
+
     BOOL HasOwner() const { return m_hasOwner; }
     DWORD GetOwnerId() const { return m_ownerId; }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "perf/CounterNames.h"
 #include "platform/MachineSpec.h"
@@ -175,6 +176,26 @@ bool CPerfData::TakeSnapshot(const char* valueName)
     if (IsRemote() && !m_processorCountKnown)
         m_processorCountKnown = ReadProcessorCount(m_configKey);
     return true;
+}
+
+LONGLONG CPerfData::GetSnapshotTime() const
+{
+    const auto* block = m_buffer ? At<PERF_DATA_BLOCK>(m_buffer.get(), 0) : nullptr;
+    if (!block)
+        return 0;
+    // Eight-byte fields at four-byte alignment are copied out rather than read in place.
+    LONGLONG time = 0;
+    LONGLONG frequency = 0;
+    std::memcpy(&time, &block->PerfTime, sizeof time);
+    std::memcpy(&frequency, &block->PerfFreq, sizeof frequency);
+    if (time <= 0 || frequency <= 0)
+        return 0;
+    constexpr LONGLONG kUnitsPerSecond = 10'000'000;
+    const LONGLONG seconds = time / frequency;
+    if (seconds > std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond)
+        return 0;
+    return seconds * kUnitsPerSecond + static_cast<LONGLONG>(static_cast<double>(time % frequency) *
+                                                             kUnitsPerSecond / static_cast<double>(frequency));
 }
 
 // Every structure of a block is reached through here: it exists only when all its bytes lie

@@ -78,6 +78,11 @@ public:
     // (id 0 is the idle process). FALSE when there is no snapshot or no such instance.
     BOOL FindProcessInstance(DWORD processId, PerfInstance& record);
 
+    // When the current snapshot was taken, in 100 ns units of its source's clock (this machine's:
+    // the time since boot; a remote machine's: its sample's timestamp); 0 without a snapshot or
+    // when the block gives no time. A sample served again carries the same time.
+    LONGLONG GetSnapshotTime() const;
+
     DWORD GetBufferSize() const { return m_bufferSize; }
     const char* GetQueryValue() const { return m_queryValue; }
 

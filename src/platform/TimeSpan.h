@@ -1,5 +1,5 @@
 #pragma once
-// A span of whole seconds, as the program counts running times: one second per refresh.
+// A span of whole seconds: how long a process or the view has been running.
 
 #include <string>
 
@@ -11,6 +11,13 @@ public:
     constexpr CTimeSpan(LONGLONG days, int hours, int minutes, int seconds)
         : m_seconds(((days * 24 + hours) * 60 + minutes) * 60 + seconds)
     {
+    }
+
+    static constexpr CTimeSpan FromSeconds(LONGLONG seconds)
+    {
+        CTimeSpan span;
+        span.m_seconds = seconds < 0 ? 0 : seconds;
+        return span;
     }
 
     constexpr LONGLONG GetTotalSeconds() const { return m_seconds; }

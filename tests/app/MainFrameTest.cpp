@@ -159,8 +159,11 @@ TEST_F(StatusBar, PanesShowTheMachineSummaryOfTheLastRefresh)
     EXPECT_EQ(frame->GetPaneText(5), "Processes:  " + std::to_string(count));
     const std::string duration =
         static_cast<QLabel*>(frame->GetDialogBar()->GetDlgItem(IDC_DURATION))->text().toStdString();
-    EXPECT_EQ(duration, view->GetDuration().Format("%H:%M:%S"));
-    EXPECT_GE(view->GetDuration().GetTotalSeconds(), 2);
+    // The time shown at that tick, and by the clock the view has run at least that long since.
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(duration, parts, std::regex("(\\d\\d):(\\d\\d):(\\d\\d)"))) << duration;
+    const LONGLONG shown = std::stoll(parts[1]) * 3600 + std::stoll(parts[2]) * 60 + std::stoll(parts[3]);
+    EXPECT_LE(shown, view->GetDuration().GetTotalSeconds());
 }
 
 TEST_F(StatusBar, SixPanesInTheirProportionsAndNoPrompts)

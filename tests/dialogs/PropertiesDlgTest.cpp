@@ -186,8 +186,8 @@ TEST_F(PropertiesDlgTest, AProcessThatCannotBeOpenedShowsThePlaceholders)
     for (const Case& c : cases) {
         CListEntry entry(nullptr, c.label, c.pid, "");
         entry.SetIcon(LoadResourceIcon(IDI_PROCESS, 32));
-        for (int second = 0; second < 61; ++second)
-            entry.TakeReading(0, 0);
+        entry.SetStartTime(10'000'000);
+        entry.TakeReading(0, 0, 62 * 10'000'000LL);
         const Shown shown = ShowProperties(entry);
         EXPECT_EQ(shown.texts.at(1019), c.label) << c.what;
         EXPECT_EQ(shown.texts.at(1017), std::to_string(c.pid)) << c.what;
@@ -272,8 +272,9 @@ TEST_F(PropertiesDlgTest, DurationAsDaysHoursMinutesSeconds)
     } cases[] = {{59, "0.00:00:59"}, {93784, "1.02:03:04"}, {12 * 86400 + 3599, "12.00:59:59"}};
     for (const Case& c : cases) {
         CListEntry entry(nullptr, "self", static_cast<DWORD>(getpid()), "");
-        for (long long second = 0; second < c.seconds; ++second)
-            entry.TakeReading(0, 0);
+        constexpr LONGLONG kSecondUnits = 10'000'000;
+        entry.SetStartTime(5 * kSecondUnits);
+        entry.TakeReading(0, 0, (5 + c.seconds) * kSecondUnits);
         ASSERT_EQ(entry.GetDuration().GetTotalSeconds(), c.seconds);
         EXPECT_EQ(ShowProperties(entry).texts.at(1013), c.text) << c.seconds;
     }

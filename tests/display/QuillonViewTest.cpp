@@ -2,6 +2,7 @@
 // double clicks, the row menu, Escape, and the refresh cycle with what it tells the frame.
 
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QToolTip>
@@ -296,26 +297,69 @@ TEST_F(ViewTest, EscapeLeavesFullScreenModeOnlyInIt)
 
 // ---- The refresh cycle
 
-TEST_F(ViewTest, EveryTickCountsOneSecondAndTellsTheFrameTheMachineSummary)
+TEST_F(ViewTest, EveryTickTellsTheFrameTheMachineSummary)
 {
     machine.Serve(Processes(4));
     Open();
-    EXPECT_EQ(frame.durations, std::vector<std::string>{"00:00:01"}) << "the initial update's tick";
+    EXPECT_EQ(frame.durations, std::vector<std::string>{"00:00:00"}) << "the initial update's tick";
     EXPECT_EQ(frame.processors, "1");
     EXPECT_FALSE(frame.machine.empty());
     view->OnTimer();
     view->OnTimer();
-    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 3);
-    EXPECT_EQ(frame.durations.back(), "00:00:03");
+    EXPECT_EQ(frame.durations.size(), 3u);
     EXPECT_EQ(frame.count, "4");
     // 6 000 000 000 of 8 000 000 000 bytes of the page file in use.
     EXPECT_EQ(frame.memory, "5859375 / 7812500");
     EXPECT_EQ(frame.memoryLoad, 75);
     EXPECT_EQ(frame.processorLoad, 0) << "no idle process, no load";
     view->SetUpdateSpeed(kSpeedHigh);
-    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 4) << "a running speed ticks at once";
+    EXPECT_EQ(frame.durations.size(), 4u) << "a running speed ticks at once";
+}
+
+// The running time is the clock's, whatever the speed and however many ticks (a resize ticks
+// too), and a pause is not counted.
+TEST_F(ViewTest, RunningTimeFollowsTheClockWithoutThePauses)
+{
+    machine.Serve(Processes(2));
+    Open();
+    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 0) << "paused straight after its first tick";
+    QElapsedTimer clock;
+    LONGLONG running = 0;
+    for (const int speed : {kSpeedHigh, kSpeedNormal}) {
+        clock.start();
+        view->SetUpdateSpeed(speed);
+        for (int i = 0; i < 5; ++i)
+            view->resize(600 + i, HeightForRows(10));
+        QTest::qWait(1300);
+        view->SetUpdateSpeed(kSpeedPaused);
+        running += clock.elapsed();
+        EXPECT_GE(view->GetDuration().GetTotalSeconds(), running / 1000 - 1) << speed;
+        EXPECT_LE(view->GetDuration().GetTotalSeconds(), running / 1000) << speed;
+        const LONGLONG paused = view->GetDuration().GetTotalSeconds();
+        QTest::qWait(1100);
+        EXPECT_EQ(view->GetDuration().GetTotalSeconds(), paused) << "a pause does not count";
+    }
+    EXPECT_EQ(CQuillonView::FormatDuration(CTimeSpan::FromSeconds(86399)), "23:59:59");
+    EXPECT_EQ(CQuillonView::FormatDuration(CTimeSpan::FromSeconds(2 * 86400 + 3661)), "2.01:01:01")
+        << "days past 24 hours";
+}
+
+// A share is measured over the time between the two snapshots: the first tick after a pause
+// or a switch of lists measures nothing against a reading from before it.
+TEST_F(ViewTest, AfterAPauseOrASwitchOfListsSharesStartAfresh)
+{
+    machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, 0, 1}});
+    Open();
+    machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, kSecond / 2, 1}});
+    view->OnTimer();
+    ASSERT_EQ(Row(1)->GetCpu(), 50u);
+    // Ten seconds of processor time across a pause of ten seconds.
+    machine.registry.SetSampleStep(10 * kSecond);
+    machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, kSecond / 2 + 10 * kSecond, 1}});
+    view->SetUpdateSpeed(kSpeedNormal);
     view->SetUpdateSpeed(kSpeedPaused);
-    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 4);
+    EXPECT_EQ(Row(1)->GetCpu(), 0u) << "a new baseline, not 100 % of one tick";
+    EXPECT_EQ(Row(1)->GetCpuHighWater(), 50u);
 }
 
 TEST_F(ViewTest, MachineLoadIsTheIdleShareOfThePreviousRefresh)
@@ -325,9 +369,9 @@ TEST_F(ViewTest, MachineLoadIsTheIdleShareOfThePreviousRefresh)
     EXPECT_EQ(frame.processorLoad, 0) << "nothing measured before the first refresh";
     machine.Serve({{"Idle", 0, kSecond / 4, 0}});
     view->OnTimer();  // the idle row reads 25 % from here on
-    EXPECT_EQ(frame.processorLoad, 100);
-    view->OnTimer();  // the load of the refresh before: 100 - 0
-    EXPECT_EQ(frame.processorLoad, 100);
+    EXPECT_EQ(frame.processorLoad, 0) << "one sample only: no load yet";
+    view->OnTimer();  // the frame hears the list's load before the refresh, which measures it
+    EXPECT_EQ(frame.processorLoad, 0);
     view->OnTimer();
     EXPECT_EQ(frame.processorLoad, 75);
 }
@@ -336,17 +380,17 @@ TEST_F(ViewTest, ResizingRefreshesAtOnceUnlessPaused)
 {
     machine.Serve(Processes(2));
     Open(640, HeightForRows(10), false);
-    ASSERT_EQ(view->GetDuration().GetTotalSeconds(), 1);
+    ASSERT_EQ(frame.durations.size(), 1u);
     machine.Serve(Processes(3));
     view->resize(700, HeightForRows(12));
-    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 2);
+    EXPECT_EQ(frame.durations.size(), 2u);
     EXPECT_EQ(Current().GetCount(), 3);
     EXPECT_EQ(view->GetScrollBar()->geometry(), QRect(700 - 18, 40, 18, 22 * 12 + 2));
 
     view->SetUpdateSpeed(kSpeedPaused);
     machine.Serve(Processes(4));
     view->resize(500, HeightForRows(5));
-    EXPECT_EQ(view->GetDuration().GetTotalSeconds(), 2);
+    EXPECT_EQ(frame.durations.size(), 2u);
     EXPECT_EQ(Current().GetCount(), 3);
     EXPECT_EQ(view->GetScrollBar()->geometry(), QRect(500 - 18, 40, 18, 22 * 5 + 2)) << "the bar still moves";
 }

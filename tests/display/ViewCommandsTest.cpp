@@ -48,10 +48,10 @@ TEST_F(ViewCommandsTest, SpeedCommandsSetTheSpeedAndBulletIt)
 {
     const UINT speeds[] = {ID_SPEED_HIGH, ID_SPEED_NORMAL, ID_SPEED_LOW, ID_SPEED_PAUSED};
     for (int speed = 0; speed < 4; ++speed) {
-        const LONGLONG before = view->GetDuration().GetTotalSeconds();
+        const size_t before = frame.durations.size();
         EXPECT_TRUE(frame.router.Execute(speeds[speed]));
         EXPECT_EQ(view->GetUpdateSpeed(), speed);
-        EXPECT_EQ(view->GetDuration().GetTotalSeconds(), before + (speed == kSpeedPaused ? 0 : 1));
+        EXPECT_EQ(frame.durations.size(), before + (speed == kSpeedPaused ? 0 : 1)) << "a running speed ticks at once";
         for (int other = 0; other < 4; ++other) {
             EXPECT_EQ(Checked(speeds[other]), other == speed) << speed << " " << other;
             EXPECT_NE(Updated(speeds[other])->actionGroup(), nullptr) << "a bullet, not a tick";

@@ -1,12 +1,14 @@
 // What both lists share: the stable sort, the options in the settings store and the colours.
 
-#include <clocale>
+#include <algorithm>
+#include <set>
 #include <string>
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
 #include "model/ProcessList.h"
 #include "model/ThreadList.h"
+#include "support/ChildProcess.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
 
@@ -73,23 +75,95 @@ TEST(SortTest, BothDirectionsKeepThePreviousOrderAmongEquals)
     EXPECT_EQ(f.Order(), (std::vector<int>{3, 1, 2, 0, 4}));
     f.list.SetSortDirection(0);
     EXPECT_EQ(f.Order(), (std::vector<int>{4, 2, 0, 3, 1}));
-    const int updates = f.view.updates;
+    const int invalidations = f.view.invalidations;
     f.list.SetSortType(kSortByCpu);
-    EXPECT_EQ(f.view.updates, updates + 1) << "every sort command repaints";
+    EXPECT_EQ(f.view.invalidations, invalidations + 1) << "every sort command repaints";
 }
 
-TEST(SortTest, MemoryIdentifierAndLabelKeys)
+// Names sort as people read them: case is ignored (and only orders names that differ in case
+// alone, the same way in both directions).
+TEST(SortTest, IdentifierAndLabelKeys)
 {
-    std::setlocale(LC_COLLATE, "C");
-    SortFixture f({{"b", 0}, {"A", 0}, {"%Free", 0}, {"a", 0}, {"B", 0}});
+    SortFixture f({{"b", 0}, {"A", 0}, {"%Free", 0}, {"a", 0}, {"B", 0}, {"c", 0}});
     f.list.SetSortDirection(0);
     f.list.SetSortType(kSortByLabel);
-    EXPECT_EQ(f.Order(), (std::vector<int>{2, 1, 4, 3, 0})) << "collation order, case significant";
+    const std::vector<int> ascending = f.Order();
+    ASSERT_EQ(ascending.size(), 6u);
+    EXPECT_EQ(ascending[0], 2);
+    EXPECT_EQ(std::set<int>(ascending.begin() + 1, ascending.begin() + 3), (std::set<int>{1, 3})) << "a and A";
+    EXPECT_EQ(std::set<int>(ascending.begin() + 3, ascending.begin() + 5), (std::set<int>{0, 4})) << "b and B";
+    EXPECT_EQ(ascending[5], 5);
     f.list.SetSortDirection(1);
-    EXPECT_EQ(f.Order(), (std::vector<int>{0, 3, 4, 1, 2}));
+    EXPECT_EQ(f.Order(), std::vector<int>(ascending.rbegin(), ascending.rend()));
     f.list.SetSortType(kSortById);
-    EXPECT_EQ(f.Order(), (std::vector<int>{4, 3, 2, 1, 0}));
-    std::setlocale(LC_COLLATE, "");
+    EXPECT_EQ(f.Order(), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+}
+
+// On a machine of many gigabytes and many processors most rows show the same whole percentage:
+// they order by the working set and by the exact share behind it, and rows equal in those keep
+// their order (more rows than a library sorts by plain insertion).
+TEST(SortTest, EqualPercentagesOrderByTheFiguresBehindThem)
+{
+    constexpr int kRows = 24;
+    ModelMachine machine(15);
+    MEMORYSTATUS status = machine.memory;
+    status.dwTotalPhys = 24ull << 30;
+    machine.SetMemory(status);
+    FakeListView view;
+    CProcessList list(&view);
+    std::vector<Process> first;
+    std::vector<Process> second;
+    for (int i = 0; i < kRows; ++i) {
+        const DWORD id = kFakeId + static_cast<DWORD>(i);
+        first.push_back({"p", id, 0, 1});
+        // Scrambled shares of 0.0 % to 0.46 %, all shown as 0 %.
+        second.push_back({"p", id, static_cast<ULONGLONG>((i * 7) % kRows) * 10'000ull, 1});
+    }
+    machine.Serve(first);
+    list.Refresh(FALSE);
+    machine.Serve(second);
+    list.Refresh(FALSE);
+    std::vector<ULONGLONG> shares;
+    for (const CListEntry* row : list.Entries()) {
+        EXPECT_EQ(row->GetCpu(), 0u);
+        shares.push_back(static_cast<ULONGLONG>((row->GetId() - kFakeId) * 7 % kRows));
+    }
+    EXPECT_TRUE(std::is_sorted(shares.rbegin(), shares.rend())) << "busiest first by the exact share";
+
+    // Equal keys: a re-sort by each direction keeps the previous order.
+    list.SetSortType(kSortByLabel);
+    const std::vector<CListEntry*> before = list.Entries();
+    list.SetSortDirection(0);
+    EXPECT_EQ(list.Entries(), before);
+    list.SetSortDirection(1);
+    EXPECT_EQ(list.Entries(), before);
+}
+
+TEST(SortTest, MemorySortOrdersByTheWorkingSet)
+{
+    ChildProcess small("child");
+    ChildProcess large("child");
+    ASSERT_EQ(small.ReadLine(), "ready");
+    ASSERT_EQ(large.ReadLine(), "ready");
+    ASSERT_TRUE(large.Send("touch"));
+    ASSERT_EQ(large.ReadLine(), "touched");
+    ModelMachine machine;
+    MEMORYSTATUS status = machine.memory;
+    status.dwTotalPhys = 1ull << 40;  // both far below one percent
+    machine.SetMemory(status);
+    FakeListView view;
+    CProcessList list(&view);
+    const std::vector<Process> processes = {{"large", static_cast<DWORD>(large.Pid()), 0, 1},
+                                            {"small", static_cast<DWORD>(small.Pid()), 0, 1}};
+    machine.Serve(processes);
+    list.Refresh(FALSE);
+    list.SetSortType(kSortByMemory);
+    list.SetSortDirection(0);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0)->GetMemory(), list.GetAt(1)->GetMemory());
+    EXPECT_EQ(list.GetAt(0)->GetId(), static_cast<DWORD>(small.Pid())) << "smaller working set first";
+    list.SetSortDirection(1);
+    EXPECT_EQ(list.GetAt(0)->GetId(), static_cast<DWORD>(large.Pid()));
 }
 
 TEST(SortTest, ASortTypeOutsideTheKeysLeavesTheOrder)
@@ -106,8 +180,9 @@ TEST(SortTest, InsertSortedGoesAfterItsEquals)
 {
     SortFixture f({{"a", 30}, {"b", 10}, {"c", 10}, {"d", 0}});
     auto* extra = new CListEntry(&f.list, "x", kFakeId + 9, "");
-    extra->StartReadings(0);
-    extra->TakeReading(1'000'000, 0);
+    extra->StartReadings(0, kSecond);
+    extra->Update();
+    extra->TakeReading(1'000'000, 0, 2 * kSecond);
     extra->Update();  // 10 %
     EXPECT_EQ(f.list.InsertSorted(extra), 3);
     EXPECT_EQ(f.Order(), (std::vector<int>{0, 1, 2, 9, 3}));

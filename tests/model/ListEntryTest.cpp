@@ -20,16 +20,19 @@ class EntryFixture {
 public:
     explicit EntryFixture(int processors = 1) : machine(processors), list(&view) {}
 
-    // A row whose first reading is 0; each Feed adds the difference to its time and updates it.
+    // A row whose first reading, 0 at one second, has been its baseline; each Feed adds the
+    // difference to its time, one snapshot the given seconds later, and updates it.
     CListEntry& Row(const std::string& label = "app")
     {
         rows.push_back(std::make_unique<CListEntry>(&list, label, kFakeId, ""));
-        rows.back()->StartReadings(0);
+        rows.back()->StartReadings(0, kSecond);
+        rows.back()->Update();
         return *rows.back();
     }
-    static void Feed(CListEntry& row, double difference, ULONGLONG workingSet = 0)
+    static void Feed(CListEntry& row, double difference, ULONGLONG workingSet = 0, double seconds = 1.0)
     {
-        row.TakeReading(row.GetCurrentTime() + difference, workingSet);
+        const auto later = row.GetSampleTime() + static_cast<LONGLONG>(seconds * kSecond);
+        row.TakeReading(row.GetCurrentTime() + difference, workingSet, later);
         row.Update();
     }
 
@@ -39,55 +42,81 @@ public:
     std::vector<std::unique_ptr<CListEntry>> rows;
 };
 
+// The share is measured over the time that passed between the two snapshots, whatever the
+// update speed, as a part of all the machine's processors.
 TEST(ListEntryTest, ProcessorShareOfOneReading)
 {
     struct Case {
         const char* what;
         int processors;
         int speed;
+        double seconds;     // between the two snapshots
         double difference;  // of the tested reading
         DWORD expected;
     };
     const double twoTo64 = 18446744073709551616.0;
     const Case cases[] = {
-        {"half a second on one processor", 1, kSpeedNormal, 5'000'000, 50},
-        {"the same on two processors", 2, kSpeedNormal, 5'000'000, 25},
-        {"the same at High speed", 1, kSpeedHigh, 5'000'000, 100},
-        {"at Low speed", 1, kSpeedLow, 5'000'000, 10},
-        {"Paused counts as Normal", 1, kSpeedPaused, 5'000'000, 50},
-        {"a reading that went backwards", 1, kSpeedNormal, -5'000'000, 50},
-        {"a half rounds up", 1, kSpeedNormal, 4'950'000, 50},
-        {"just under a half rounds down", 1, kSpeedNormal, 4'949'999, 49},
-        {"per-processor share rounded first", 3, kSpeedNormal, 5'000'000, 17},
-        {"101 % keeps the previous value", 1, kSpeedNormal, 10'100'000, 37},
-        {"past 64 bits keeps the previous value", 1, kSpeedNormal, twoTo64, 37},
-        // 44 of 48 processors busy for 5 s: 2.2e9 units, past 2^31, is still a share.
-        {"a difference past 2^31", 48, kSpeedLow, 44.0 * 5 * kSecond, 92},
+        {"half a second in one on one processor", 1, kSpeedNormal, 1, 5'000'000, 50},
+        {"the same on two processors", 2, kSpeedNormal, 1, 5'000'000, 25},
+        {"the same in half a second", 1, kSpeedHigh, 0.5, 5'000'000, 100},
+        {"in five seconds", 1, kSpeedLow, 5, 5'000'000, 10},
+        {"a slow tick at High speed counts the second that passed", 1, kSpeedHigh, 1, 5'000'000, 50},
+        {"one busy thread over a ten-second gap on 15 processors", 15, kSpeedNormal, 10, 10.0 * kSecond, 7},
+        {"a reading that went backwards", 1, kSpeedNormal, 1, -5'000'000, 50},
+        {"a half rounds up", 1, kSpeedNormal, 1, 4'950'000, 50},
+        {"just under a half rounds down", 1, kSpeedNormal, 1, 4'949'999, 49},
+        {"a third of three processors", 3, kSpeedNormal, 1, 5'000'000, 17},
+        {"101 % keeps the previous value", 1, kSpeedNormal, 1, 10'100'000, 37},
+        {"past 64 bits keeps the previous value", 1, kSpeedNormal, 1, twoTo64, 37},
+        {"44 of 48 processors busy for 5 s", 48, kSpeedLow, 5, 44.0 * 5 * kSecond, 92},
+        {"no time between the snapshots: a new baseline", 1, kSpeedNormal, 0, 5'000'000, 0},
+        {"a clock that went back: a new baseline", 1, kSpeedNormal, -1, 5'000'000, 0},
     };
     for (const Case& c : cases) {
         EntryFixture fixture(c.processors);
         fixture.view.speed = c.speed;
         CListEntry& row = fixture.Row();
         // 37 % first, so that a fallback is told from a computed 0.
-        EntryFixture::Feed(row, 37.0 * c.processors * 10 * (c.speed == kSpeedHigh   ? 500
-                                                             : c.speed == kSpeedLow ? 5000
-                                                                                    : 1000) * 10);
+        EntryFixture::Feed(row, 37.0 * c.processors * kSecond / 100);
         ASSERT_EQ(row.GetCpu(), 37u) << c.what;
-        EntryFixture::Feed(row, c.difference);
+        EntryFixture::Feed(row, c.difference, 0, c.seconds);
         EXPECT_EQ(row.GetCpu(), c.expected) << c.what;
         EXPECT_EQ(row.GetPreviousCpu(), 37u) << c.what;
     }
 }
 
-TEST(ListEntryTest, NewRowShowsZeroAtItsFirstUpdate)
+// Readings that nothing measures against show 0 % and leave the averaged mode, the high-water
+// mark and the alarm alone: a new row's first, and the first after RestartMeasurement.
+TEST(ListEntryTest, BaselinesShowZeroAndFeedNothing)
 {
     EntryFixture fixture;
     CListEntry row(&fixture.list, "app", kFakeId, "");
-    row.StartReadings(123.0 * kSecond);
-    row.TakeReading(123.0 * kSecond, 0);
+    row.SetStartTime(100 * kSecond);
+    row.StartReadings(123.0 * kSecond, 161 * kSecond);
+    row.TakeReading(123.0 * kSecond, 0, 161 * kSecond);
     row.Update();
     EXPECT_EQ(row.GetCpu(), 0u);
-    EXPECT_EQ(row.GetDuration().GetTotalSeconds(), 1);
+    EXPECT_FALSE(row.HasShare());
+    EXPECT_EQ(row.GetDuration().GetTotalSeconds(), 61) << "the snapshot's time less the start";
+
+    CListEntry& busy = fixture.Row();
+    busy.SetAlarmThreshold(50);
+    busy.SetAlarm(TRUE);
+    EntryFixture::Feed(busy, 4'000'000);
+    ASSERT_TRUE(busy.HasShare());
+    // Ten seconds of pause in which the process used all of them: no share of anything seen.
+    busy.RestartMeasurement();
+    EntryFixture::Feed(busy, 10.0 * kSecond, 0, 10);
+    EXPECT_EQ(busy.GetCpu(), 0u);
+    EXPECT_FALSE(busy.HasShare());
+    EXPECT_EQ(busy.GetCpuHighWater(), 40u);
+    EXPECT_FALSE(busy.CheckAlarm());
+    EntryFixture::Feed(busy, 3'000'000);
+    EXPECT_EQ(busy.GetCpu(), 30u) << "measured again from the baseline";
+    fixture.list.SetProgressive(TRUE);
+    busy.RestartMeasurement();
+    EntryFixture::Feed(busy, 10.0 * kSecond, 0, 10);
+    EXPECT_EQ(busy.GetCpu(), 2u) << "averaged: the 40 and the 30 of thirty samples, nothing of the pause";
 }
 
 TEST(ListEntryTest, ProgressiveModeShowsTheRoundedAverageOfThirtySamples)

@@ -57,8 +57,8 @@ TEST_F(ProcessListTest, IdleRowAndMachineLoadOneRefreshLate)
         DWORD idleCpu;  // the idle row's share after it
     };
     const Step steps[] = {
-        {0, 100, 0},                 // a new row shows 0, so the first load reads 100
-        {8'000'000, 100, 80},        // the load still stands on the previous share
+        {0, 0, 0},                   // a new row is a baseline: no load measured yet
+        {8'000'000, 0, 80},          // the load still stands on the previous share
         {13'000'000, 20, 50},
         {13'000'000 + 10'000'000, 50, 100},
         {23'000'000, 0, 0},
@@ -93,13 +93,15 @@ TEST_F(ProcessListTest, RowsKeepTheirReadingsAndCurrentIdentifiersFollowTheSnaps
     EXPECT_EQ(b->GetCpu(), 30u);
     EXPECT_EQ(Row(kFakeId + 1)->GetCpu(), 25u);
     EXPECT_EQ(b->GetSnapshotPosition(), 1);
-    EXPECT_EQ(b->GetDuration().GetTotalSeconds(), 2);
+    EXPECT_EQ(b->GetDuration().GetTotalSeconds(), static_cast<LONGLONG>((machine.registry.SampleTime() - 1) / kSecond))
+        << "the snapshot's time less the start";
     EXPECT_EQ(b->GetPath(), "") << "a process that cannot be opened";
     EXPECT_EQ(b->GetWorkingSet(), 0u);
     EXPECT_FALSE(b->GetWindow());
     EXPECT_NE(b->GetIcon(), nullptr) << "the generic process icon";
     EXPECT_TRUE(Numbered());
-    EXPECT_GE(view.updates, 2) << "every refresh repaints";
+    EXPECT_GE(view.invalidations, 2) << "every refresh invalidates";
+    EXPECT_EQ(view.updates, 0) << "and leaves the painting to the view, once per refresh";
 }
 
 TEST_F(ProcessListTest, MissingProcessesGoStaleAndClearStaleTakesThemWithTheSelection)
@@ -316,7 +318,7 @@ protected:
     }
 };
 
-TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowWithItsStaleMark)
+TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowLiveFromANewBaseline)
 {
     ChildProcess first("child");
     ASSERT_EQ(first.ReadLine(), "ready");
@@ -342,9 +344,10 @@ TEST_F(ProcessListPathTest, RestartedProcessTakesOverItsOldRowWithItsStaleMark)
     EXPECT_EQ(list.GetAt(0), row);
     EXPECT_EQ(row->GetId(), static_cast<DWORD>(second.Pid()));
     EXPECT_EQ(row->GetStartTime(), 20);
-    EXPECT_TRUE(row->IsStale()) << "the row keeps its stale mark";
-    EXPECT_EQ(row->GetCpuHighWater(), 70u) << "and its high-water mark";
-    EXPECT_EQ(row->GetCpuHistory().back(), 70u) << "the computed share fell back to the previous one";
+    EXPECT_FALSE(row->IsStale()) << "the row stands for a live process again";
+    EXPECT_EQ(row->GetCpuHighWater(), 70u) << "and keeps its high-water mark";
+    EXPECT_EQ(row->GetCpu(), 0u) << "its first reading is a baseline, not a share across two processes";
+    EXPECT_FALSE(row->HasShare());
 
     machine.Serve({Instance(second, 92'500'000, 20)});
     list.Refresh(FALSE);

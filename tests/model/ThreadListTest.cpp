@@ -119,7 +119,7 @@ TEST_F(ThreadListTest, ThreadsSharingAnIdentifierShareARow)
     threads.Refresh(FALSE);
     ASSERT_EQ(threads.GetCount(), 1);
     EXPECT_EQ(threads.GetAt(0)->GetLabel(), "0x0000");
-    EXPECT_EQ(threads.GetAt(0)->GetDuration().GetTotalSeconds(), 2) << "the readings of each in turn";
+    EXPECT_EQ(threads.GetAt(0)->GetPreviousTime(), 1'000'000.0) << "the readings of each in turn";
     EXPECT_EQ(threads.GetAt(0)->GetCurrentTime(), 9'000'000.0);
 }
 
@@ -129,7 +129,7 @@ TEST_F(ThreadListTest, MachineLoadComesFromTheIdleProcessOneRefreshLate)
         ULONGLONG idleTime;
         int load;
     };
-    const Step steps[] = {{0, 100}, {8'000'000, 100}, {13'000'000, 20}, {23'000'000, 50}};
+    const Step steps[] = {{0, 0}, {8'000'000, 0}, {13'000'000, 20}, {23'000'000, 50}};
     machine.Serve({{"Idle", 0, 0}, {"chosen", kChosen, 0, 2}}, {{1, 701, 0}});
     Choose(kChosen);
     for (const Step& s : steps) {

@@ -1,10 +1,12 @@
 #pragma once
 // A machine of the test's own making behind the registry seams: a counter-name table, a
 // processor count and performance blocks built instance by instance. Every query of the
-// performance key is recorded with the buffer size it offered. Restores the live sources when
-// it goes.
+// performance key is recorded with the buffer size it offered. Like a live machine, every block
+// handed out is a new sample: its PerfTime is one step (a second unless set) after the last
+// one's, starting at one second. Restores the live sources when it goes.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -125,6 +127,10 @@ public:
     FakePerfRegistry& operator=(const FakePerfRegistry&) = delete;
 
     void ServeBlock(std::vector<BYTE> block) { block_ = std::move(block); }
+    // The time between the samples handed out from now on, in 100 ns units; 0 serves the last
+    // sample again (a remote machine whose next one has not arrived).
+    void SetSampleStep(LONGLONG units) { step_ = units; }
+    LONGLONG SampleTime() const { return clock_; }
     // Answers as if the block were this long, so a buffer must grow to hold it.
     void RequireSize(DWORD size) { required_ = size; }
     // Answers every block query with this error instead.
@@ -146,7 +152,12 @@ private:
         if (failure_ != ERROR_SUCCESS)
             return failure_;
         const auto blockSize = static_cast<DWORD>(block_.size());
-        return Copy(block_.data(), blockSize, std::max(required_, blockSize), data, size);
+        const LONG result = Copy(block_.data(), blockSize, std::max(required_, blockSize), data, size);
+        if (result == ERROR_SUCCESS && data && blockSize >= sizeof(PERF_DATA_BLOCK)) {
+            clock_ += step_;
+            std::memcpy(data + offsetof(PERF_DATA_BLOCK, PerfTime), &clock_, sizeof clock_);
+        }
+        return result;
     }
 
     static LONG Copy(const void* bytes, DWORD length, DWORD needed, BYTE* data, DWORD* size)
@@ -169,6 +180,8 @@ private:
     DWORD required_ = 0;
     LONG failure_ = ERROR_SUCCESS;
     std::vector<Query> queries_;
+    LONGLONG step_ = 10'000'000;
+    LONGLONG clock_ = 0;  // PerfTime of the last sample handed out
 };
 
 }  // namespace fake_perf

@@ -63,13 +63,13 @@ public:
 
     CListEntry& Row(int position) { return *list.GetAt(position); }
 
-    // One refresh's worth for the row: that processor share (of one processor at the Normal
-    // speed) and that share of the machine's physical memory.
+    // One refresh's worth for the row, a second after its last snapshot: that processor share
+    // (of one processor) and that share of the machine's physical memory.
     void Feed(int position, DWORD cpu, DWORD memory)
     {
         CListEntry& row = Row(position);
-        row.TakeReading(row.GetCurrentTime() + cpu * 100'000.0,
-                        memory * (machine.memory.dwTotalPhys / 100));
+        row.TakeReading(row.GetCurrentTime() + cpu * 100'000.0, memory * (machine.memory.dwTotalPhys / 100),
+                        row.GetSampleTime() + 10'000'000);
         row.Update();
     }
 
