@@ -84,12 +84,15 @@ BOOL CPerfData::ConnectLocal()
 BOOL CPerfData::ConnectMachine(const std::string& machine)
 {
     Disconnect();
-    const std::string name = machine.starts_with("\\\\") ? machine.substr(2) : machine;
+    // The name may hold a password: it goes on as it is, and no copy of it is made here.
+    std::string_view name = machine;
+    if (name.starts_with("\\\\"))
+        name.remove_prefix(2);
     HKEY performance = HKEY_PERFORMANCE_DATA;
     HKEY config = HKEY_LOCAL_MACHINE;
-    if (RegConnectRegistryA(name.c_str(), HKEY_PERFORMANCE_DATA, &performance) == ERROR_SUCCESS)
+    if (RegConnectRegistryA(machine.c_str(), HKEY_PERFORMANCE_DATA, &performance) == ERROR_SUCCESS)
         m_performanceKey = performance;
-    if (RegConnectRegistryA(name.c_str(), HKEY_LOCAL_MACHINE, &config) == ERROR_SUCCESS)
+    if (RegConnectRegistryA(machine.c_str(), HKEY_LOCAL_MACHINE, &config) == ERROR_SUCCESS)
         m_configKey = config;
     m_machineName = "\\\\" + WithoutCredentials(name);
     m_processorCountKnown = ReadProcessorCount(m_configKey);

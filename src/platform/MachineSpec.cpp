@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <vector>
+#include <functional>
 
 namespace {
 
@@ -16,14 +16,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 bool IsPort(std::string_view text)
@@ -98,68 +90,153 @@ bool ParseHostAndPorts(std::string_view text, std::string* host)
     return true;
 }
 
+// libpcp knows its two schemes in lower case only, each followed by any number of slashes.
 std::string_view WithoutScheme(std::string_view target, bool& valid)
 {
     valid = true;
-    const size_t scheme = target.find("://");
-    if (scheme == std::string_view::npos)
-        return target;
-    const std::string_view name = target.substr(0, scheme);
-    valid = EqualsIgnoringCase(name, "pcp") || EqualsIgnoringCase(name, "pcps");
-    return target.substr(scheme + 3);
+    for (const std::string_view scheme : {"pcp:", "pcps:"}) {
+        if (target.starts_with(scheme)) {
+            target.remove_prefix(scheme.size());
+            return target.substr(std::min(target.find_first_not_of('/'), target.size()));
+        }
+    }
+    valid = target.find("://") == std::string_view::npos;
+    return target;
 }
 
-bool IsPasswordAttribute(std::string_view attribute)
+// What follows the '?', up to the '/' at which libpcp stops reading.
+std::string_view AttributeSection(std::string_view target)
 {
-    const std::string_view key = Trimmed(attribute.substr(0, attribute.find('=')));
-    return EqualsIgnoringCase(key, "password") || EqualsIgnoringCase(key, "pass");
+    const size_t question = target.find('?');
+    if (question == std::string_view::npos)
+        return {};
+    const std::string_view section = target.substr(question + 1);
+    return section.substr(0, section.find('/'));
+}
+
+// Calls back with each non-empty attribute between '&'s.
+void ForEachAttribute(std::string_view section, const std::function<void(std::string_view)>& visit)
+{
+    while (!section.empty()) {
+        const size_t end = std::min(section.find('&'), section.size());
+        if (end > 0)
+            visit(section.substr(0, end));
+        section.remove_prefix(std::min(end + 1, section.size()));
+    }
+}
+
+// The name as libpcp sees it: everything before the last '='.
+std::string_view AttributeName(std::string_view attribute)
+{
+    return attribute.substr(0, attribute.rfind('='));
+}
+
+std::string_view AttributeValue(std::string_view attribute)
+{
+    const size_t equals = attribute.rfind('=');
+    return equals == std::string_view::npos ? std::string_view() : attribute.substr(equals + 1);
+}
+
+bool IsOneOf(std::string_view name, std::string_view first, std::string_view second)
+{
+    return name == first || name == second;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// libpcp's own test for a password, widened so that nothing that looks like one survives: the
+// name before the first '=' as well as before the last, decoded, in any case, blanks ignored.
+bool IsCredential(std::string_view attribute)
+{
+    for (const std::string_view name : {attribute.substr(0, attribute.find('=')), AttributeName(attribute)}) {
+        const std::string decoded = PercentDecoded(name);
+        const std::string_view key = TrimMachineName(decoded);
+        if (EqualsIgnoringCase(key, "password") || EqualsIgnoringCase(key, "pass"))
+            return true;
+    }
+    return false;
+}
+
+void ReadAttributes(std::string_view target, MachineSpec& parsed)
+{
+    std::string method;
+    ForEachAttribute(AttributeSection(target), [&](std::string_view attribute) {
+        const std::string_view name = AttributeName(attribute);
+        parsed.hasUser = parsed.hasUser || IsOneOf(name, "user", "username");
+        parsed.hasPassword = parsed.hasPassword || IsOneOf(name, "pass", "password");
+        if (IsOneOf(name, "method", "authmeth"))
+            method = PercentDecoded(AttributeValue(attribute));
+    });
+    parsed.needsNoPassword = EqualsIgnoringCase(method, "gssapi");
 }
 
 }  // namespace
 
+std::string_view TrimMachineName(std::string_view typed)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t first = typed.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    return typed.substr(first, typed.find_last_not_of(kBlanks) - first + 1);
+}
+
 bool ParseMachineSpec(std::string_view target, MachineSpec& parsed)
 {
     bool validScheme = false;
-    std::string_view rest = WithoutScheme(Trimmed(target), validScheme);
+    std::string_view rest = WithoutScheme(target, validScheme);
     if (!validScheme)
         return false;
     rest = rest.substr(0, rest.find('?'));
     const size_t at = rest.find('@');
     if (at != std::string_view::npos && !ParseHostAndPorts(rest.substr(at + 1), nullptr))
         return false;
-    return ParseHostAndPorts(rest.substr(0, at), &parsed.host);
+    if (!ParseHostAndPorts(rest.substr(0, at), &parsed.host))
+        return false;
+    ReadAttributes(target, parsed);
+    return true;
 }
 
 std::string WithoutCredentials(std::string_view target)
 {
     const size_t question = target.find('?');
-    if (question == std::string_view::npos)
-        return std::string(target);
     std::string result(target.substr(0, question));
-    std::string attributes;
-    std::string_view rest = target.substr(question + 1);
-    char separator = '\0';  // the one in front of the attribute being looked at
-    while (true) {
-        const size_t end = rest.find_first_of("&,");
-        const std::string_view attribute = rest.substr(0, end);
-        if (!IsPasswordAttribute(attribute)) {
-            if (!attributes.empty() && separator != '\0')
-                attributes += separator;
-            attributes += attribute;
-        }
-        if (end == std::string_view::npos)
-            break;
-        separator = rest[end];
-        rest.remove_prefix(end + 1);
-    }
-    if (!attributes.empty())
-        result += '?' + attributes;
+    std::string kept;
+    ForEachAttribute(AttributeSection(target), [&](std::string_view attribute) {
+        if (IsCredential(attribute))
+            return;
+        if (!kept.empty())
+            kept += '&';
+        kept += attribute;
+    });
+    if (!kept.empty())
+        result += '?' + kept;
     return result;
 }
 
 bool NamesLocalMachine(std::string_view typed, std::string_view computerName)
 {
-    std::string_view name = Trimmed(typed);
+    std::string_view name = TrimMachineName(typed);
     if (name.starts_with("\\\\"))
         name.remove_prefix(2);
     return name.empty() || EqualsIgnoringCase(name, computerName);

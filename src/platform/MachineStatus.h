@@ -17,4 +17,5 @@ struct MachineStatus {
     MachineState state = MachineState::kLocal;
     std::string reason;          // a few words for the status bar ("not answering"); empty when answering
     LONG error = ERROR_SUCCESS;  // what a performance query answers meanwhile
+    std::string hostName;        // the machine's own name (pmcd.hostname) once it has answered
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -28,6 +29,8 @@ enum Metric : int {
     kSystemTime,
     kStartTime,
     kResident,
+    kHostName,
+    kArguments,  // fetched with the rest only on a connection's first fetch
     kMetricCount
 };
 
@@ -50,22 +53,38 @@ const char* kMetricNames[kMetricCount] = {
     "proc.psinfo.stime",
     "proc.psinfo.start_time",
     "proc.psinfo.rss",
+    "pmcd.hostname",
+    "proc.psinfo.psargs",
 };
 
-constexpr const char* kArgumentsMetric = "proc.psinfo.psargs";
+constexpr LONGLONG kUnitsPerSecond = 10'000'000;  // 100-nanosecond units
+constexpr LONGLONG kUnitsPerMicrosecond = 10;
 
-bool ExtractNumber(const pmValueSet& set, int i, int type, ULONGLONG& value)
+// Each value says its own type: 32 bits in place, or a block that names its type. So no
+// descriptor has to be looked up before the first fetch, which a slow link would pay for.
+int TypeOf(const pmValueSet& set, int i)
 {
+    if (set.valfmt == PM_VAL_INSITU)
+        return PM_TYPE_U32;
+    const pmValueBlock* block = set.vlist[i].value.pval;
+    return block ? block->vtype : PM_TYPE_UNKNOWN;
+}
+
+bool ExtractNumber(const pmValueSet& set, int i, ULONGLONG& value)
+{
+    const int type = TypeOf(set, i);
     pmAtomValue atom{};
-    if (type == PM_TYPE_STRING || pmExtractValue(set.valfmt, &set.vlist[i], type, &atom, PM_TYPE_U64) < 0)
+    if (type == PM_TYPE_STRING || type == PM_TYPE_UNKNOWN ||
+        pmExtractValue(set.valfmt, &set.vlist[i], type, &atom, PM_TYPE_U64) < 0)
         return false;
     value = atom.ull;
     return true;
 }
 
-bool ExtractText(const pmValueSet& set, int i, int type, std::string& text)
+bool ExtractText(const pmValueSet& set, int i, std::string& text)
 {
     pmAtomValue atom{};
+    const int type = TypeOf(set, i);
     if (type != PM_TYPE_STRING || pmExtractValue(set.valfmt, &set.vlist[i], type, &atom, PM_TYPE_STRING) < 0)
         return false;
     text = atom.cp ? atom.cp : "";
@@ -74,12 +93,12 @@ bool ExtractText(const pmValueSet& set, int i, int type, std::string& text)
 }
 
 // Each processor's value, in processor (instance) order.
-std::vector<ULONGLONG> PerProcessor(const pmValueSet* set, int type)
+std::vector<ULONGLONG> PerProcessor(const pmValueSet* set)
 {
     std::vector<std::pair<int, ULONGLONG>> values;
     for (int i = 0; set && i < set->numval; ++i) {
         ULONGLONG value = 0;
-        if (ExtractNumber(*set, i, type, value))
+        if (ExtractNumber(*set, i, value))
             values.emplace_back(set->vlist[i].inst, value);
     }
     std::sort(values.begin(), values.end());
@@ -92,13 +111,16 @@ std::vector<ULONGLONG> PerProcessor(const pmValueSet* set, int type)
 // The value sets of one fetch, by metric; null for a metric that was not asked for.
 struct FetchedValues {
     std::array<const pmValueSet*, kMetricCount> sets{};
-    const std::vector<pmDesc>* descs = nullptr;
 
-    int Type(int metric) const { return (*descs)[static_cast<size_t>(metric)].type; }
     bool Scalar(int metric, ULONGLONG& value) const
     {
         const pmValueSet* set = sets[static_cast<size_t>(metric)];
-        return set && set->numval == 1 && ExtractNumber(*set, 0, Type(metric), value);
+        return set && set->numval == 1 && ExtractNumber(*set, 0, value);
+    }
+    bool Text(int metric, std::string& text) const
+    {
+        const pmValueSet* set = sets[static_cast<size_t>(metric)];
+        return set && set->numval == 1 && ExtractText(*set, 0, text);
     }
 };
 
@@ -111,8 +133,8 @@ void ReadMachine(const FetchedValues& values, PcpSample& sample)
     values.Scalar(kIdle, idle);
     values.Scalar(kWait, wait);
     sample.idleMs = idle + wait;
-    sample.processorIdleMs = PerProcessor(values.sets[kProcessorIdle], values.Type(kProcessorIdle));
-    const std::vector<ULONGLONG> waits = PerProcessor(values.sets[kProcessorWait], values.Type(kProcessorWait));
+    sample.processorIdleMs = PerProcessor(values.sets[kProcessorIdle]);
+    const std::vector<ULONGLONG> waits = PerProcessor(values.sets[kProcessorWait]);
     for (size_t i = 0; i < waits.size() && i < sample.processorIdleMs.size(); ++i)
         sample.processorIdleMs[i] += waits[i];
     ULONGLONG physical = 0;
@@ -125,6 +147,7 @@ void ReadMachine(const FetchedValues& values, PcpSample& sample)
     sample.availableKb = std::min(available, physical);
     sample.swapTotalKb = swapTotal;
     sample.swapFreeKb = std::min(swapFree, swapTotal);
+    values.Text(kHostName, sample.hostName);
 }
 
 // Stores one metric's values into the tasks of the same instances.
@@ -136,7 +159,7 @@ void ReadPerTask(const FetchedValues& values, int metric, const std::unordered_m
     for (int i = 0; set && i < set->numval; ++i) {
         const auto found = byInstance.find(set->vlist[i].inst);
         if (found != byInstance.end())
-            store(*set, i, values.Type(metric), tasks[found->second]);
+            store(*set, i, tasks[found->second]);
     }
 }
 
@@ -149,7 +172,7 @@ bool ReadTasks(const FetchedValues& values, std::vector<PcpTask>& tasks, bool& t
     std::unordered_map<int, size_t> byInstance;
     for (int i = 0; i < pids->numval; ++i) {
         ULONGLONG pid = 0;
-        if (!ExtractNumber(*pids, i, values.Type(kPid), pid) || pid > 0xFFFFFFFFu)
+        if (!ExtractNumber(*pids, i, pid) || pid > 0xFFFFFFFFu)
             continue;
         byInstance.emplace(pids->vlist[i].inst, tasks.size());
         PcpTask task;
@@ -157,9 +180,9 @@ bool ReadTasks(const FetchedValues& values, std::vector<PcpTask>& tasks, bool& t
         tasks.push_back(std::move(task));
     }
     const auto number = [](auto field) {
-        return [field](const pmValueSet& set, int i, int type, PcpTask& task) {
+        return [field](const pmValueSet& set, int i, PcpTask& task) {
             ULONGLONG value = 0;
-            if (ExtractNumber(set, i, type, value))
+            if (ExtractNumber(set, i, value))
                 field(task, value);
         };
     };
@@ -170,13 +193,29 @@ bool ReadTasks(const FetchedValues& values, std::vector<PcpTask>& tasks, bool& t
     ReadPerTask(values, kStartTime, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.startMs = v; }));
     ReadPerTask(values, kResident, byInstance, tasks, number([](PcpTask& t, ULONGLONG v) { t.rssKb = v; }));
     ReadPerTask(values, kCmd, byInstance, tasks,
-                [](const pmValueSet& set, int i, int type, PcpTask& task) { ExtractText(set, i, type, task.name); });
+                [](const pmValueSet& set, int i, PcpTask& task) { ExtractText(set, i, task.name); });
     ULONGLONG allThreads = 0;
     ULONGLONG clientThreads = 0;
     threadMode = (values.Scalar(kAllThreads, allThreads) && allThreads != 0) ||
                  (values.Scalar(kClientThreads, clientThreads) && clientThreads != 0) ||
                  std::any_of(tasks.begin(), tasks.end(), [](const PcpTask& t) { return t.tgid != t.pid; });
     return true;
+}
+
+// Every instance's text, by instance.
+void ReadTexts(const pmValueSet* set, std::unordered_map<DWORD, std::string>& texts)
+{
+    for (int i = 0; set && i < set->numval; ++i) {
+        std::string text;
+        if (ExtractText(*set, i, text))
+            texts.emplace(static_cast<DWORD>(set->vlist[i].inst), std::move(text));
+    }
+}
+
+LONGLONG CollectorTime(const pmResult& result)
+{
+    return static_cast<LONGLONG>(result.timestamp.tv_sec) * kUnitsPerSecond +
+           static_cast<LONGLONG>(result.timestamp.tv_usec) * kUnitsPerMicrosecond;
 }
 
 }  // namespace
@@ -190,29 +229,23 @@ void CPcpClient::Close()
     context_ = -1;
 }
 
-int CPcpClient::Connect(const std::string& target)
+int CPcpClient::Connect(const char* target)
 {
     Close();
     ledger_.Reset();
-    const int context = pmNewContext(PM_CONTEXT_HOST, target.c_str());
+    const int context = pmNewContext(PM_CONTEXT_HOST, target);
     if (context < 0)
         return context;
     context_ = context;
+    // One round trip for every name; the descriptors are not needed before the first fetch.
     ids_.assign(kMetricCount, PM_ID_NULL);
-    descs_.assign(kMetricCount, pmDesc{});
     const int found = pmLookupName(kMetricCount, kMetricNames, ids_.data());
     if (found < 0 && found != PM_ERR_NAME) {
         Close();
         return found;
     }
-    for (int m = 0; m < kMetricCount; ++m) {
-        if (ids_[m] != PM_ID_NULL && pmLookupDesc(ids_[m], &descs_[m]) < 0)
-            ids_[m] = PM_ID_NULL;
-    }
-    const char* arguments[] = {kArgumentsMetric};
-    if (pmLookupName(1, arguments, &argumentsId_) < 0)
-        argumentsId_ = PM_ID_NULL;
-    processDomain_ = ids_[kPid] != PM_ID_NULL ? descs_[kPid].indom : PM_INDOM_NULL;
+    processDomain_ = PM_INDOM_NULL;
+    prefetchArguments_ = true;
     return 0;
 }
 
@@ -231,11 +264,13 @@ int CPcpClient::Fetch(PcpSample& sample)
         Close();
         return PM_ERR_NOCONTEXT;
     }
-    // Metrics this machine lacks are left out of the request rather than failing it.
+    // Metrics this machine lacks are left out of the request rather than failing it. The first
+    // fetch also brings every process's arguments, so completing the cut names of a new
+    // connection costs no round trip of its own.
     std::vector<pmID> wanted;
     std::vector<int> slots(kMetricCount, -1);
     for (int m = 0; m < kMetricCount; ++m) {
-        if (ids_[m] != PM_ID_NULL) {
+        if (ids_[m] != PM_ID_NULL && (m != kArguments || prefetchArguments_)) {
             slots[m] = static_cast<int>(wanted.size());
             wanted.push_back(ids_[m]);
         }
@@ -250,18 +285,27 @@ int CPcpClient::Fetch(PcpSample& sample)
         return status;
     }
     FetchedValues values;
-    values.descs = &descs_;
     for (int m = 0; m < kMetricCount; ++m)
         values.sets[m] = slots[m] >= 0 && slots[m] < result->numpmid ? result->vset[slots[m]] : nullptr;
+    sample.collectorTime = CollectorTime(*result);
     ReadMachine(values, sample);
     std::vector<PcpTask> tasks;
     bool threadMode = false;
     sample.hasProcesses = ReadTasks(values, tasks, threadMode);
+    std::unordered_map<DWORD, std::string> prefetched;
+    ReadTexts(values.sets[kArguments], prefetched);
+    const bool usePrefetched = std::exchange(prefetchArguments_, false);
     pmFreeResult(result);
     ledger_.Shape(std::move(tasks), threadMode,
-                  [this](const std::vector<DWORD>& pids) {
+                  [&](const std::vector<DWORD>& pids) {
                       std::unordered_map<DWORD, std::string> arguments;
-                      FetchArguments(pids, arguments);
+                      if (usePrefetched) {
+                          for (const DWORD pid : pids)
+                              if (const auto found = prefetched.find(pid); found != prefetched.end())
+                                  arguments.emplace(pid, found->second);
+                      } else {
+                          FetchArguments(pids, arguments);
+                      }
                       return arguments;
                   },
                   sample);
@@ -272,25 +316,30 @@ int CPcpClient::Fetch(PcpSample& sample)
 // them to all again, so the next full fetch is unaffected.
 int CPcpClient::FetchArguments(const std::vector<DWORD>& pids, std::unordered_map<DWORD, std::string>& arguments)
 {
-    if (argumentsId_ == PM_ID_NULL || processDomain_ == PM_INDOM_NULL || context_ < 0)
+    if (ids_[kArguments] == PM_ID_NULL || ids_[kPid] == PM_ID_NULL || context_ < 0)
         return PM_ERR_NAME;
+    if (processDomain_ == PM_INDOM_NULL) {
+        pmDesc desc{};
+        const int described = pmLookupDesc(ids_[kPid], &desc);
+        if (described < 0) {
+            if (IsConnectionLost(described))
+                Close();
+            return described;
+        }
+        processDomain_ = desc.indom;
+    }
     std::vector<int> instances(pids.begin(), pids.end());
     pmDelProfile(processDomain_, 0, nullptr);
     pmAddProfile(processDomain_, static_cast<int>(instances.size()), instances.data());
     pmResult* result = nullptr;
-    const int status = pmFetch(1, &argumentsId_, &result);
+    const int status = pmFetch(1, &ids_[kArguments], &result);
     pmAddProfile(processDomain_, 0, nullptr);
     if (status < 0) {
         if (IsConnectionLost(status))
             Close();
         return status;
     }
-    const pmValueSet* set = result->numpmid == 1 ? result->vset[0] : nullptr;
-    for (int i = 0; set && i < set->numval; ++i) {
-        std::string text;
-        if (ExtractText(*set, i, PM_TYPE_STRING, text))
-            arguments.emplace(static_cast<DWORD>(set->vlist[i].inst), std::move(text));
-    }
+    ReadTexts(result->numpmid == 1 ? result->vset[0] : nullptr, arguments);
     pmFreeResult(result);
     return 0;
 }

@@ -29,13 +29,16 @@ public:
     CPcpClient(const CPcpClient&) = delete;
     CPcpClient& operator=(const CPcpClient&) = delete;
 
-    // Opens a context for the host string and looks up the metrics. A later Connect
-    // first closes the context it replaces.
-    int Connect(const std::string& target);
+    // Opens a context for the host string and looks up the metrics' names, in two round
+    // trips after libpcp's own handshake. A later Connect first closes the context it replaces.
+    // The host string (it may hold a password) is not kept here.
+    int Connect(const char* target);
     bool Connected() const { return context_ >= 0; }
 
     // One fetch of every metric, plus, for processes whose name the kernel cut, one of their
-    // arguments. An error that ends the connection closes the context.
+    // arguments (except on a connection's first fetch, which brings them all). The sample
+    // carries the collector's time stamp of the fetch. An error that ends the connection
+    // closes the context.
     int Fetch(PcpSample& sample);
 
     static std::string ReasonFor(int error);
@@ -47,8 +50,7 @@ private:
 
     int context_ = -1;           // libpcp context handle, -1 when not connected
     std::vector<pmID> ids_;      // the metrics in the order of the metric table; PM_ID_NULL if absent
-    std::vector<pmDesc> descs_;  // their descriptors, for extracting values
-    pmID argumentsId_ = PM_ID_NULL;  // proc.psinfo.psargs
-    pmInDom processDomain_ = PM_INDOM_NULL;
+    pmInDom processDomain_ = PM_INDOM_NULL;  // looked up when first needed
+    bool prefetchArguments_ = false;         // the next fetch is a connection's first
     CPcpTaskLedger ledger_;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -13,11 +14,15 @@
 #include "platform/PcpClient.h"
 #include "platform/PerfTitles.h"
 #include "platform/RegValueBytes.h"
+#include "platform/SecretText.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr ULONGLONG kUnitsPerMs = 10'000;  // 100-nanosecond units
 constexpr LONGLONG kUnitsPerSecond = 10'000'000;
+constexpr double kLibpcpConnectSeconds = 5.0;  // PMCD_CONNECT_TIMEOUT's default
 
 constexpr PerfCounterSpec kProcessCounters[] = {
     {perf_title::kProcessorTime, PERF_100NSEC_TIMER, 8},
@@ -46,8 +51,17 @@ ULONGLONG TotalUnits(const PcpSample& sample)
     return total * kUnitsPerMs;
 }
 
-MachineStatus Answering() { return {MachineState::kAnswering, {}, ERROR_SUCCESS}; }
-MachineStatus NotAnswering() { return {MachineState::kNotAnswering, "not answering", ERROR_SEM_TIMEOUT}; }
+MachineStatus StatusOf(MachineState state, std::string reason, LONG error)
+{
+    MachineStatus status;
+    status.state = state;
+    status.reason = std::move(reason);
+    status.error = error;
+    return status;
+}
+
+MachineStatus Answering() { return StatusOf(MachineState::kAnswering, {}, ERROR_SUCCESS); }
+MachineStatus NotAnswering() { return StatusOf(MachineState::kNotAnswering, "not answering", ERROR_SEM_TIMEOUT); }
 
 MachineStatus StatusFor(int error)
 {
@@ -58,12 +72,12 @@ MachineStatus StatusFor(int error)
     case -ETIMEDOUT:
         return NotAnswering();
     case -ECONNREFUSED:
-        return {MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_CONNECTION_REFUSED};
+        return StatusOf(MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_CONNECTION_REFUSED);
     case kPcpNoProcessValues:
     case PM_ERR_PERMISSION:
-        return {MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_ACCESS_DENIED};
+        return StatusOf(MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_ACCESS_DENIED);
     default:
-        return {MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_BAD_NETPATH};
+        return StatusOf(MachineState::kFailed, CPcpClient::ReasonFor(error), ERROR_BAD_NETPATH);
     }
 }
 
@@ -75,6 +89,25 @@ bool MayPass(int error)
     return error == -ECONNREFUSED || error == -ETIMEDOUT || error == -EHOSTUNREACH || error == -ENETUNREACH ||
            error == -ECONNRESET || error == -ENOENT || error == PM_ERR_TIMEOUT || error == PM_ERR_IPC ||
            error == PM_ERR_EOF || error == PM_ERR_NOTCONN || error == PM_ERR_RESET;
+}
+
+// libpcp gives up on a connection its peer never accepts after PMCD_CONNECT_TIMEOUT seconds and
+// then reports it as refused; a refusal that took that long is a machine that did not answer.
+bool RanIntoConnectTimeOut(int error, Clock::duration waited)
+{
+    const char* configured = std::getenv("PMCD_CONNECT_TIMEOUT");
+    const double seconds = configured ? std::strtod(configured, nullptr) : 0.0;
+    const auto limit = std::chrono::duration<double>(seconds > 0.0 ? seconds : kLibpcpConnectSeconds);
+    return error == -ECONNREFUSED && waited >= limit * 0.9;
+}
+
+// libpcp asks for a missing user name or password on the terminal the program was started from
+// unless PCP_CONSOLE is "none"; this program never lets it. Set before the first fetching thread
+// starts, so no thread of ours reads the environment meanwhile.
+void KeepLibpcpOffTheTerminal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("PCP_CONSOLE", "none", 1); });
 }
 
 // Whether the host has an address; only a name that cannot be found at all counts as unknown.
@@ -92,12 +125,11 @@ bool HostIsKnown(const std::string& host)
 }  // namespace
 
 struct CPcpPerfSource::Shared {
-    using Clock = std::chrono::steady_clock;
-
-    // The status as it stands now: a call that has waited too long makes it not answering.
+    // The status as it stands now: a fetch that has waited too long makes it not answering. A
+    // connection being set up keeps the status it had ("connecting" at first), however slow.
     MachineStatus Current() const
     {
-        if (busy && Clock::now() - busySince > kAnswerWithin)
+        if (busy && !connecting && Clock::now() - busySince > kAnswerWithin)
             return NotAnswering();
         return status;
     }
@@ -107,30 +139,46 @@ struct CPcpPerfSource::Shared {
     bool stop = false;         // the source is gone: the thread ends at its next look
     bool fetchWanted = false;  // a query came since the last fetch began
     bool busy = false;         // the thread is inside a libpcp call that may wait
+    bool connecting = false;   // that call sets up the connection, reading target
     Clock::time_point busySince;
-    MachineStatus status{MachineState::kConnecting, "connecting", ERROR_NOT_READY};
+    CSecretText target;        // the host string, password included; wiped when no longer needed
+    MachineStatus status = StatusOf(MachineState::kConnecting, "connecting", ERROR_NOT_READY);
     std::shared_ptr<const PcpSample> newest;  // the newest answer; null before the first
     unsigned answers = 0;                     // answers that have arrived
 };
 
-CPcpPerfSource::CPcpPerfSource(const std::string& target) : shared_(std::make_shared<Shared>())
+CPcpPerfSource::CPcpPerfSource(std::string_view target) : shared_(std::make_shared<Shared>())
 {
     MachineSpec parsed;
     if (!ParseMachineSpec(target, parsed)) {
-        shared_->status = {MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME};
+        shared_->status = StatusOf(MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME);
         return;
     }
-    std::thread(Fetching, shared_, target, parsed.host).detach();
+    if (parsed.hasUser && !parsed.hasPassword && !parsed.needsNoPassword) {
+        shared_->status = StatusOf(MachineState::kFailed, "password needed", ERROR_ACCESS_DENIED);
+        return;
+    }
+    KeepLibpcpOffTheTerminal();
+    shared_->target = CSecretText(target);
+    std::thread(Fetching, shared_, parsed.host).detach();
 }
 
 CPcpPerfSource::~CPcpPerfSource()
 {
     const std::lock_guard lock(shared_->mutex);
     shared_->stop = true;
+    if (!shared_->connecting)
+        shared_->target.Wipe();
     shared_->wake.notify_all();
 }
 
-void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string target, std::string host)
+bool CPcpPerfSource::ConnectsWith(std::string_view target) const
+{
+    const std::lock_guard lock(shared_->mutex);
+    return !shared_->target.Empty() && shared_->target.Equals(target);
+}
+
+void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string host)
 {
     // A pmcd that goes away mid-request must not end the program with SIGPIPE.
     sigset_t pipe;
@@ -140,31 +188,36 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string target
 
     CPcpClient client;
     std::unique_lock lock(shared->mutex);
-    const auto call = [&](auto&& work) {
+    const auto call = [&](bool connecting, auto&& work) {
         shared->busy = true;
-        shared->busySince = Shared::Clock::now();
+        shared->connecting = connecting;
+        shared->busySince = Clock::now();
         lock.unlock();
         const int result = work();
         lock.lock();
-        shared->busy = false;
+        shared->busy = shared->connecting = false;
         return result;
     };
     while (!shared->stop) {
         if (!client.Connected()) {
-            const int connected = call([&] { return HostIsKnown(host) ? client.Connect(target) : -ENOENT; });
+            const auto began = Clock::now();
+            int connected = call(true, [&] {
+                return HostIsKnown(host) ? client.Connect(shared->target.CStr()) : -ENOENT;
+            });
+            if (RanIntoConnectTimeOut(connected, Clock::now() - began))
+                connected = PM_ERR_TIMEOUT;
             if (connected < 0) {
-                shared->status = connected == -ENOENT ? MachineStatus{MachineState::kFailed, "unknown host",
-                                                                      ERROR_BAD_NETPATH}
+                shared->status = connected == -ENOENT ? StatusOf(MachineState::kFailed, "unknown host", ERROR_BAD_NETPATH)
                                                       : StatusFor(connected);
                 if (!MayPass(connected))
-                    return;
+                    break;
                 shared->wake.wait_for(lock, kRetryDelay, [&] { return shared->stop; });
                 continue;
             }
         }
         shared->fetchWanted = false;
         auto sample = std::make_shared<PcpSample>();
-        const int fetched = call([&] { return client.Fetch(*sample); });
+        const int fetched = call(false, [&] { return client.Fetch(*sample); });
         shared->status = StatusFor(fetched);
         if (fetched == 0 || fetched == kPcpNoProcessValues) {
             shared->newest = std::move(sample);
@@ -175,6 +228,8 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string target
         else
             shared->wake.wait_for(lock, kRetryDelay, [&] { return shared->stop; });
     }
+    // The connection has ended or failed for good: its password is of no more use.
+    shared->target.Wipe();
 }
 
 std::optional<int> CPcpPerfSource::ProcessorCount() const
@@ -194,7 +249,10 @@ unsigned CPcpPerfSource::Answers() const
 MachineStatus CPcpPerfSource::Status() const
 {
     const std::lock_guard lock(shared_->mutex);
-    return shared_->Current();
+    MachineStatus status = shared_->Current();
+    if (shared_->newest)
+        status.hostName = shared_->newest->hostName;
+    return status;
 }
 
 LONG CPcpPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
@@ -228,7 +286,7 @@ LONG CPcpPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbDa
 
 void CPcpPerfSource::WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample)
 {
-    writer_.Begin(0, kUnitsPerSecond);
+    writer_.Begin(sample.collectorTime, kUnitsPerSecond);
     writer_.SetSystemTimeToNow();
     if (request.process)
         WriteProcesses(sample);

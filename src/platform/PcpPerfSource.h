@@ -19,12 +19,22 @@
 // otherwise a process has no thread instances (the Idle per-processor threads and _Total are
 // there either way).
 //
-// Status: connecting until the first answer; answering while answers come; not answering once
-// a fetch (or a reconnection) has waited longer than kAnswerWithin or libpcp has timed out;
-// failed with a reason when a connection is refused, the host is unknown or the agent refuses
-// process values. Whenever the status is not answering, Query returns the status's error and no
+// Status: connecting until the first answer, however long setting up the connection takes;
+// answering while answers come; not answering once a fetch has waited longer than kAnswerWithin,
+// libpcp has timed out, or a connection ran into libpcp's connect time-out (which libpcp
+// reports as refused); failed with a reason when a connection is refused, the host is unknown,
+// the agent refuses process values or a user name comes without its password ("password
+// needed": libpcp is never let ask for it on the terminal). Whenever the status is not answering, Query returns the status's error and no
 // block, so the lists turn their rows stale; answers coming back make it answering again. A lost
 // or refused connection is tried again every kRetryDelay; a refused authentication is not.
+//
+// Each block's PerfTime is the collector's time stamp of the answer it was built from (PerfFreq
+// 10,000,000: 100-nanosecond units since 1970), so a block built again from the same answer,
+// because no newer one has arrived, carries the same PerfTime as the one before.
+//
+// The host string, with any password, is held in one buffer, wiped when the connection fails for
+// good or the source goes (at once, or when a connection being set up has returned). libpcp keeps
+// its own copy of the attributes while its context lives.
 //
 // The destructor tells the fetching thread to stop and does not wait for it: a thread still
 // inside libpcp ends by itself when its call returns.
@@ -33,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/MachineStatus.h"
 #include "platform/PcpSample.h"
@@ -46,7 +57,7 @@ public:
 
     // Starts connecting to the host string (platform/MachineSpec.h), unless it is not
     // one: the status is then failed with "bad address" and nothing is looked up.
-    explicit CPcpPerfSource(const std::string& target);
+    explicit CPcpPerfSource(std::string_view target);
     ~CPcpPerfSource();
     CPcpPerfSource(const CPcpPerfSource&) = delete;
     CPcpPerfSource& operator=(const CPcpPerfSource&) = delete;
@@ -58,7 +69,11 @@ public:
     // hinv.ncpu of the newest answer; none before the first.
     std::optional<int> ProcessorCount() const;
 
+    // With the host name of the newest answer, once there is one.
     MachineStatus Status() const;
+
+    // Whether this source was made for exactly this host string, password included.
+    bool ConnectsWith(std::string_view target) const;
 
     // How many answers have arrived so far, for waiting on the next one.
     unsigned Answers() const;
@@ -66,7 +81,7 @@ public:
 private:
     struct Shared;
 
-    static void Fetching(std::shared_ptr<Shared> shared, std::string target, std::string host);
+    static void Fetching(std::shared_ptr<Shared> shared, std::string host);
     void WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample);
     void WriteProcesses(const PcpSample& sample);
     void WriteThreads(const CProcPerfSource::Request& request, const PcpSample& sample);

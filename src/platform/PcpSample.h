@@ -18,6 +18,10 @@ struct PcpTask {
 };
 
 struct PcpSample {
+    // The collector's time stamp of the fetch (pmResult), in 100-nanosecond units since 1970:
+    // the block's PerfTime, so a sample served again shows the same one.
+    LONGLONG collectorTime = 0;
+    std::string hostName;                  // pmcd.hostname: the machine's own name; empty if not given
     int processors = 0;                    // hinv.ncpu; 0 when the machine did not say
     ULONGLONG idleMs = 0;                  // idle and iowait time of all processors together
     std::vector<ULONGLONG> processorIdleMs;  // the same per processor, in processor order

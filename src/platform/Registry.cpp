@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/MachineSpec.h"
 #include "platform/PcpPerfSource.h"
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
@@ -140,17 +141,21 @@ LONG QueryPerformanceValue(const RegKeyNode& key, const std::string& valueName, 
     return key.remote ? key.remote->Query(valueName, data, cbData) : LiveProcPerfSource().Query(valueName, data, cbData);
 }
 
-// One source per machine, shared by every key open on it.
-std::shared_ptr<CPcpPerfSource> RemoteSource(const std::string& target)
+// One source per host string, shared by every key open on it. Sources are found by the name
+// without its password, which only the source itself holds, and taken only for the very same
+// host string.
+std::shared_ptr<CPcpPerfSource> RemoteSource(std::string_view target)
 {
-    static std::map<std::string, std::weak_ptr<CPcpPerfSource>> sources;
+    static std::multimap<std::string, std::weak_ptr<CPcpPerfSource>> sources;
     std::erase_if(sources, [](const auto& entry) { return entry.second.expired(); });
-    std::weak_ptr<CPcpPerfSource>& slot = sources[target];
-    std::shared_ptr<CPcpPerfSource> source = slot.lock();
-    if (!source) {
-        source = std::make_shared<CPcpPerfSource>(target);
-        slot = source;
+    const std::string shown = WithoutCredentials(target);
+    for (auto [at, end] = sources.equal_range(shown); at != end; ++at) {
+        std::shared_ptr<CPcpPerfSource> source = at->second.lock();
+        if (source && source->ConnectsWith(target))
+            return source;
     }
+    auto source = std::make_shared<CPcpPerfSource>(target);
+    sources.emplace(shown, source);
     return source;
 }
 
@@ -206,7 +211,7 @@ LONG RegConnectRegistryA(const char* machineName, HKEY key, HKEY* result)
         *result = key;
         return ERROR_SUCCESS;
     }
-    *result = new (std::nothrow) RegKeyNode{key->performance, "", RemoteSource(std::string(name))};
+    *result = new (std::nothrow) RegKeyNode{key->performance, "", RemoteSource(name)};
     return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 

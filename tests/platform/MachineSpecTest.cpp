@@ -1,10 +1,83 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <pcp/pmapi.h>
 
 #include "platform/MachineSpec.h"
 
+// libpcp's own parser of host strings, the one pmNewContext runs. Its header is not installed;
+// these declarations follow libpcp's (the hash table's layout has been the same since PCP 3).
+extern "C" {
+struct PcpHostSpec {
+    char* name;
+    int* ports;
+    int nports;
+};
+struct PcpHashNode {
+    PcpHashNode* next;
+    unsigned int key;
+    void* data;
+};
+struct PcpHashCtl {
+    int nodes;
+    int hsize;
+    PcpHashNode** hash;
+    PcpHashNode* next;
+    unsigned int index;
+};
+int __pmParseHostAttrsSpec(const char* spec, PcpHostSpec** hosts, int* count, PcpHashCtl* attributes, char** error);
+void __pmFreeHostAttrsSpec(PcpHostSpec* hosts, int count, PcpHashCtl* attributes);
+void __pmHashInit(PcpHashCtl* table);
+void __pmHashClear(PcpHashCtl* table);
+PcpHashNode* __pmHashSearch(unsigned int key, PcpHashCtl* table);
+int __pmLookupAttrKey(const char* name, size_t size);
+}
+
 namespace {
+
+// What libpcp makes of a host string: hosts with their ports, and each attribute by key.
+struct LibpcpView {
+    bool parsed = false;
+    std::vector<std::string> hosts;
+    std::map<unsigned, std::string> attributes;  // "(none)" for an attribute without a value
+};
+
+LibpcpView Libpcp(const std::string& spec)
+{
+    LibpcpView view;
+    PcpHashCtl attributes;
+    __pmHashInit(&attributes);
+    PcpHostSpec* hosts = nullptr;
+    int count = 0;
+    char* error = nullptr;
+    view.parsed = __pmParseHostAttrsSpec(spec.c_str(), &hosts, &count, &attributes, &error) >= 0;
+    if (!view.parsed) {
+        std::free(error);
+        __pmHashClear(&attributes);
+        return view;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::string host = hosts[i].name;
+        for (int p = 0; p < hosts[i].nports; ++p)
+            host += (p == 0 ? ":" : ",") + std::to_string(hosts[i].ports[p]);
+        view.hosts.push_back(host);
+    }
+    for (unsigned key = 1; key < 64; ++key)
+        if (const PcpHashNode* node = __pmHashSearch(key, &attributes))
+            view.attributes[key] = node->data ? static_cast<const char*>(node->data) : "(none)";
+    __pmFreeHostAttrsSpec(hosts, count, &attributes);
+    __pmHashClear(&attributes);
+    return view;
+}
+
+unsigned PasswordKey()
+{
+    return static_cast<unsigned>(__pmLookupAttrKey("password", sizeof "password"));
+}
 
 struct SpecCase {
     const char* target;
@@ -19,12 +92,16 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"127.0.0.1:44321", true, "127.0.0.1"},
         {"127.0.0.1:44321,4321", true, "127.0.0.1"},
         {"pcp://10.0.0.7:44321", true, "10.0.0.7"},
-        {"PCPS://server-1.example", true, "server-1.example"},
+        {"pcps://server-1.example", true, "server-1.example"},
+        {"pcps:server-1.example", true, "server-1.example"},
+        {"pcp:///box", true, "box"},
         {"[fe80::1%eth0]:44321", true, "fe80::1%eth0"},
         {"[::1]", true, "::1"},
         {"box?username=ann&method=plain", true, "box"},
         {"box@gateway:44322", true, "box"},
-        {"  box  ", true, "box"},
+        // libpcp knows its schemes in lower case only, and takes blanks as part of the name.
+        {"PCPS://server-1.example", false, ""},
+        {"  box  ", false, ""},
         // Digits and dots only: an address, so a wrong one is never sent to a name server.
         {"127.0.0.256", false, ""},
         {"10.1", false, ""},
@@ -39,6 +116,8 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"ftp://box", false, ""},
         {"unix:/run/pcp/pmcd.socket", false, ""},
         {"", false, ""},
+        {":", false, ""},
+        {"[", false, ""},
         {"two words", false, ""},
         {"-leading", false, ""},
         {"a..b", false, ""},
@@ -50,27 +129,86 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         EXPECT_EQ(ParseMachineSpec(c.target, parsed), c.valid) << c.target;
         if (c.valid) {
             EXPECT_EQ(parsed.host, c.host) << c.target;
+            EXPECT_TRUE(Libpcp(c.target).parsed) << "libpcp refuses what is let through: " << c.target;
         }
     }
+    MachineSpec tooLong;
+    EXPECT_FALSE(ParseMachineSpec(std::string(3000, 'a'), tooLong));
 }
 
-TEST(MachineSpecTest, PasswordsAreRemovedAndEverythingElseKept)
+TEST(MachineSpecTest, BlanksAroundTheNameGoFirst)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {" rb ", "rb"}, {"\trb:44321 \n", "rb:44321"}, {"   ", ""}, {"", ""}, {"a b", "a b"}};
+    for (const auto& [typed, trimmed] : cases)
+        EXPECT_EQ(TrimMachineName(typed), trimmed) << typed;
+}
+
+// Each typed string, what is stored of it, and libpcp's reading of both: the stored form must
+// say to libpcp all the typed one says except the password, and hold nothing of the password.
+TEST(MachineSpecTest, PasswordsAreRemovedWholeAsLibpcpReadsThem)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"box", "box"},
         {"box?username=ann&password=s3cret&method=plain", "box?username=ann&method=plain"},
         {"box?password=s3cret", "box"},
-        {"box?PASSWORD=s3cret,username=ann", "box?username=ann"},
+        {"box?username=ann&password=se,cret&method=plain", "box?username=ann&method=plain"},
+        {"box?password=se,cret,username=ann", "box"},
         {"pcp://box:44321?pass=x&container=web", "pcp://box:44321?container=web"},
+        {"pcps://box@proxy:44322?pass=x&secure=enforce", "pcps://box@proxy:44322?secure=enforce"},
         {"box?username=ann&password=a=b&password=again", "box?username=ann"},
         {"box?username=ann,method=scram-sha-256", "box?username=ann,method=scram-sha-256"},
+        {"box?password=very%24secret%26complex&username=max", "box?username=max"},
+        {"box?password=se/cret&username=ann", "box"},
+        {"box?&&password=x&&username=ann&", "box?username=ann"},
+        {"box?password", "box"},
+        // Not passwords to libpcp, but nothing that reads like one is kept.
+        {"box?PASSWORD=s3cret&username=ann", "box?username=ann"},
+        {"box?pass%77ord=s3cret&username=ann", "box?username=ann"},
         {"box? password =x&username=ann", "box?username=ann"},
         // Only the attribute named password is a credential; a value that merely contains the
         // word is kept.
         {"box?username=password", "box?username=password"},
     };
-    for (const auto& [typed, stored] : cases)
+    for (const auto& [typed, stored] : cases) {
         EXPECT_EQ(WithoutCredentials(typed), stored) << typed;
+        const LibpcpView before = Libpcp(typed);
+        const LibpcpView after = Libpcp(stored);
+        ASSERT_TRUE(before.parsed && after.parsed) << typed;
+        EXPECT_EQ(after.hosts, before.hosts) << typed;
+        EXPECT_FALSE(after.attributes.contains(PasswordKey())) << typed;
+        std::map<unsigned, std::string> expected = before.attributes;
+        expected.erase(PasswordKey());
+        EXPECT_EQ(after.attributes, expected) << typed;
+        if (before.attributes.contains(PasswordKey()) && before.attributes.at(PasswordKey()).size() > 1) {
+            EXPECT_EQ(std::string(stored).find(before.attributes.at(PasswordKey())), std::string::npos) << typed;
+        }
+    }
+}
+
+TEST(MachineSpecTest, TellsWhetherALoginLacksItsPassword)
+{
+    const struct {
+        const char* target;
+        bool hasUser;
+        bool hasPassword;
+        bool needsNoPassword;
+    } cases[] = {
+        {"box", false, false, false},
+        {"box?username=ann", true, false, false},
+        {"box?user=ann&pass=x", true, true, false},
+        {"box?username=ann&password=", true, true, false},
+        {"box?username=ann&method=gssapi", true, false, true},
+        {"box?Username=ann", false, false, false},
+        {"box?username=ann/&password=x", true, false, false},
+    };
+    for (const auto& c : cases) {
+        MachineSpec parsed;
+        ASSERT_TRUE(ParseMachineSpec(c.target, parsed)) << c.target;
+        EXPECT_EQ(parsed.hasUser, c.hasUser) << c.target;
+        EXPECT_EQ(parsed.hasPassword, c.hasPassword) << c.target;
+        EXPECT_EQ(parsed.needsNoPassword, c.needsNoPassword) << c.target;
+    }
 }
 
 TEST(MachineSpecTest, EmptyBoxOrThisComputersNameMeansThisMachine)
