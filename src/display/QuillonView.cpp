@@ -357,8 +357,13 @@ void CQuillonView::ColoursStored()
 
 // ---- Painting and input
 
-void CQuillonView::paintEvent(QPaintEvent*)
+void CQuillonView::paintEvent(QPaintEvent* event)
 {
+    // The scroll bar repainting itself (a new range when processes come and go) asks for the
+    // part under it, which it covers whole: the list is not drawn again for it, so each refresh
+    // draws the rows once and a fired alarm's marker changes phase once per refresh.
+    if (m_scrollBar->isVisible() && m_scrollBar->geometry().contains(event->rect()))
+        return;
     QPainter painter(this);
     CDC dc(&painter);
     m_painter.Draw(&dc, m_currentList);

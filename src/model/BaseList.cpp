@@ -39,6 +39,8 @@ constexpr ColourKey kColourKeys[kListColourCount] = {
 // The alarm's one beep per refresh.
 constexpr DWORD kAlarmFrequency = 800;
 constexpr DWORD kAlarmDurationMs = 50;
+// The shortest time between two snapshots over which a share is measured, in 100 ns units.
+constexpr LONGLONG kShortestInterval = 2'500'000;
 
 }  // namespace
 
@@ -296,9 +298,11 @@ bool CBaseList::RefreshFromSnapshot()
     const int countBefore = GetCount();
     const int records = Walk();
     const LONGLONG sampleTime = m_reader.GetSnapshotTime();
-    // A remote machine whose next sample has not arrived serves the last one again: nothing new
-    // was measured, so the rows keep their figures.
-    if (records > 0 && sampleTime > 0 && sampleTime == m_sampleTime)
+    // A remote machine whose next sample has not arrived serves the last one again, and a
+    // refresh right after another (a resize refreshes at once) measures too short a time for the
+    // kernel's 10 ms accounting to give a true share: either way the rows keep their figures.
+    const LONGLONG sinceLast = sampleTime - m_sampleTime;
+    if (records > 0 && sampleTime > 0 && m_sampleTime > 0 && sinceLast >= 0 && sinceLast < kShortestInterval)
         return false;
     m_sampleTime = sampleTime;
     m_machineLoad = 0;
@@ -385,7 +389,8 @@ void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
     m_index.MarkMet(entry.GetListPosition());
     NoteInstance(entry, record);
     entry.Update();
-    if (entry.CheckAlarm())
+    // A fired alarm keeps its mark, but only an alarm still set sounds.
+    if (entry.CheckAlarm() && entry.IsAlarmSet())
         m_alarmFired = true;
 }
 

@@ -4,8 +4,8 @@
 //
 // Life: a list creates the entry for an instance no row matches, gives it the instance's reading
 // with StartReadings, then at every refresh that brings a new snapshot in which the instance is
-// present TakeReading, Update and CheckAlarm. A stale entry is no longer updated unless a later process takes it over by its
-// image path. The list deletes it. User-interface thread only.
+// present TakeReading, Update and CheckAlarm. A stale entry is no longer updated unless a later
+// process takes it over by its image path. The list deletes it. User-interface thread only.
 //
 // The row's picture is its icon handle; the display draws it at 16 x 16 (the image list of one
 // image that the row would otherwise keep is the display's to make).

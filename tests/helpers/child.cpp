@@ -2,6 +2,7 @@
 //   touch      - allocates 64 MB and writes every page, then says "touched"
 //   threads N  - starts N threads that wait for the end, then says "threads"
 //   spin       - burns 300 ms of processor time, then says "spun"
+//   burn       - starts one thread that burns processor time until the end, then says "burning"
 // It ends when stdin closes.
 
 #include <condition_variable>
@@ -61,6 +62,16 @@ int main()
         } else if (command == "spin") {
             Spin();
             std::cout << "spun" << std::endl;
+        } else if (command == "burn") {
+            threads.emplace_back([&] {
+                for (;;) {
+                    Spin();
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (done)
+                        return;
+                }
+            });
+            std::cout << "burning" << std::endl;
         }
     }
     {

@@ -212,7 +212,7 @@ TEST_F(ProcessListTest, ReusedIdentifierIsANewProcess)
     EXPECT_EQ(list.GetCount(), 2);
 }
 
-TEST_F(ProcessListTest, AlarmsBeepOncePerRefreshUntilTheRowGoes)
+TEST_F(ProcessListTest, AlarmsBeepOncePerRefreshUntilCancelledOrTheRowGoes)
 {
     SortById();
     auto serve = [&](ULONGLONG t) { machine.Serve({{"a", kFakeId + 1, 6 * t, 1}, {"b", kFakeId + 2, 7 * t, 1}}); };
@@ -225,18 +225,24 @@ TEST_F(ProcessListTest, AlarmsBeepOncePerRefreshUntilTheRowGoes)
     serve(1'000'000);
     list.Refresh(FALSE);
     EXPECT_EQ(machine.beeps, (std::vector<std::pair<DWORD, DWORD>>{{800, 50}})) << "two alarms fired, one beep";
-    for (CListEntry* e : list.Entries())
-        e->SetAlarm(FALSE);
     serve(1'000'000);  // idle now
     list.Refresh(FALSE);
-    EXPECT_EQ(machine.beeps.size(), 2u) << "cancelled alarms that fired still beep";
+    EXPECT_EQ(machine.beeps.size(), 2u) << "a fired alarm goes on beeping while it is set";
+    list.GetAt(0)->SetAlarm(FALSE);
+    list.Refresh(FALSE);
+    EXPECT_EQ(machine.beeps.size(), 3u) << "the other one still stands";
+    list.GetAt(1)->SetAlarm(FALSE);
+    list.Refresh(FALSE);
+    EXPECT_EQ(machine.beeps.size(), 3u) << "cancelling silences it at once";
+    EXPECT_TRUE(list.GetAt(0)->IsAlarmFired() && list.GetAt(1)->IsAlarmFired()) << "the fired marks stay";
 
+    list.GetAt(1)->SetAlarm(TRUE);
     machine.Serve({{"b", kFakeId + 2, 7'000'000, 1}});
     list.Refresh(TRUE);
-    EXPECT_EQ(machine.beeps.size(), 3u);
+    EXPECT_EQ(machine.beeps.size(), 4u);
     machine.Serve({});
     list.Refresh(TRUE);
-    EXPECT_EQ(machine.beeps.size(), 3u) << "no beep once the rows are stale";
+    EXPECT_EQ(machine.beeps.size(), 4u) << "no beep once the rows are stale";
     EXPECT_EQ(list.GetCount(), 0);
 }
 
