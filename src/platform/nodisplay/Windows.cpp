@@ -19,11 +19,9 @@ BOOL IsWindow(HWND)
     return FALSE;
 }
 
-LRESULT SendMessageTimeoutA(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR result)
+std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT)
 {
-    if (result)
-        *result = 0;
-    return 0;
+    return std::vector<WindowAnswer>(windows.size(), WindowAnswer::Gone);
 }
 
 std::vector<WindowIconImage> GetWindowIcons(HWND)
