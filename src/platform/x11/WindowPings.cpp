@@ -91,9 +91,9 @@ void ListenForAnswers(const X11Display& display)
     probes.listener = listener;
     probes.listenerGeneration = display.generation;
     QObject::connect(listener, &QSocketNotifier::activated, listener, [listener, generation = display.generation] {
-        X11Display* now = OpenX11Display();
-        if (now && now->generation == generation) {
-            TakeEvents(*now);
+        X11Display* current = OpenX11Display();
+        if (current && current->generation == generation) {
+            TakeEvents(*current);
             return;
         }
         // The connection it read went away; a later probe listens on the new one.
