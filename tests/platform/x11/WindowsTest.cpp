@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <thread>
 
+#include <QTest>
+
 // The XKB header names a field "explicit", which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -92,6 +94,17 @@ TEST_F(X11Windows, LateAnswerCountsOnceAsNotAnswering)
     client.process.Signal(SIGCONT);
     EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::NotAnswering), WindowAnswer::NotAnswering);
     EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::Answering), WindowAnswer::Answering) << "the next ping is answered";
+}
+
+// While the event loop runs, an answer is read the moment it comes: a prompt answer stays prompt
+// however long the next round is in coming.
+TEST_F(X11Windows, AnswersAreTimedWhenTheyArriveWhileTheEventLoopRuns)
+{
+    ClientWindow client;
+    ASSERT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering);  // and the next ping is out
+    QTest::qWait(600);
+    EXPECT_EQ(ProbeWindows({client.window}, 300).front(), WindowAnswer::Answering)
+        << "answered at once, though read after the time-out";
 }
 
 TEST_F(X11Windows, WindowWithoutPingProtocolCannotBeAsked)
