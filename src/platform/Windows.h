@@ -59,9 +59,6 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 // when given, is 0. Served from the window list while it is fresh, else up to two round trips.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
-// Whether the window still exists: one round trip. FALSE for none, or without a display.
-BOOL IsWindow(HWND window);
-
 // What is known of a window's client after a probe.
 enum class WindowAnswer {
     Answering,     // answered its last ping within the time-out, or is a window of this process
@@ -82,7 +79,7 @@ enum class WindowAnswer {
 // - An answer that arrives after timeoutMs gives NotAnswering once, as one that never came
 //   would; the next ping is sent with it.
 // - Windows missing from a call are forgotten, so each call names every window still watched.
-// - A window of this process is Answering without being asked.
+// - A window of this process (by its _NET_WM_PID) is Answering without being asked.
 // Cost: one round trip for the WM_PROTOCOLS and _NET_WM_PID of every window together. The
 // layer listens on the root window (where answers come) only while some ping is out.
 std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT timeoutMs);

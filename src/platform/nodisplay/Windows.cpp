@@ -14,11 +14,6 @@ DWORD GetWindowThreadProcessId(HWND, DWORD* threadId)
     return 0;
 }
 
-BOOL IsWindow(HWND)
-{
-    return FALSE;
-}
-
 std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT)
 {
     return std::vector<WindowAnswer>(windows.size(), WindowAnswer::Gone);

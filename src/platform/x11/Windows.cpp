@@ -191,18 +191,6 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId)
     return OwnersOf(*display, {window.id}).front();
 }
 
-BOOL IsWindow(HWND window)
-{
-    X11Display* display = OpenX11Display();
-    if (!display || !window)
-        return FALSE;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        display->connection, xcb_get_window_attributes(display->connection, window.id), nullptr);
-    const bool exists = attributes != nullptr;
-    std::free(attributes);
-    return exists ? TRUE : FALSE;
-}
-
 std::vector<WindowIconImage> GetWindowIcons(HWND window)
 {
     X11Display* display = OpenX11Display();
