@@ -1,4 +1,5 @@
 #include <chrono>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -17,25 +18,25 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Probes every 20 ms until the window's answer is known (or 20 s have passed).
-WindowAnswer Verdict(HWND window, UINT timeoutMs)
+// Probes every 20 ms until the answer is one wanted (or 20 s have passed); the answer last given.
+WindowAnswer ProbeUntil(HWND window, UINT timeoutMs, const std::function<bool(WindowAnswer)>& wanted)
 {
     WindowAnswer answer = WindowAnswer::Pending;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((answer = ProbeWindows({window}, timeoutMs).front()) == WindowAnswer::Pending &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!wanted(answer = ProbeWindows({window}, timeoutMs).front()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(20));
     return answer;
 }
 
-// Probes until the answer is the one wanted (or 20 s have passed); the answer last given.
 WindowAnswer ProbeUntil(HWND window, UINT timeoutMs, WindowAnswer wanted)
 {
-    WindowAnswer answer = WindowAnswer::Pending;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((answer = ProbeWindows({window}, timeoutMs).front()) != wanted && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(20));
-    return answer;
+    return ProbeUntil(window, timeoutMs, [wanted](WindowAnswer answer) { return answer == wanted; });
+}
+
+// The first answer other than Pending.
+WindowAnswer Verdict(HWND window, UINT timeoutMs)
+{
+    return ProbeUntil(window, timeoutMs, [](WindowAnswer answer) { return answer != WindowAnswer::Pending; });
 }
 
 using X11Windows = X11Test;
