@@ -16,6 +16,6 @@ inline LONGLONG SnapshotStartOf(pid_t pid)
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::optional<StatRunState> run = ParseStatRunState(stat);
-    return run ? static_cast<LONGLONG>(run->startTicks * 10'000'000ull / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)))
-               : 0;
+    const auto ticksPerSecond = static_cast<unsigned long long>(sysconf(_SC_CLK_TCK));
+    return run ? static_cast<LONGLONG>(run->startTicks * 10'000'000ull / ticksPerSecond) : 0;
 }

@@ -38,7 +38,8 @@ bool HasClientIds(xcb_connection_t* connection)
         return false;
     xcb_res_query_version_reply_t* version =
         xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr);
-    const bool recent = version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    const bool recent =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
     std::free(version);
     return recent;
 }

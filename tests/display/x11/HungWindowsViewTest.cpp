@@ -83,7 +83,8 @@ TEST_F(HungWindowsView, StoppedWindowsAreMarkedWhileTheRefreshKeepsItsPace)
     for (size_t i = 0; i < clients_.size(); ++i) {
         const bool pinged = static_cast<int>(i) < kClientsOfEachKind;
         EXPECT_GE(markedAt[i], 1) << "client " << i << " marked";
-        EXPECT_LE(markedAt[i], pinged ? pingedDeadline : 1) << "client " << i << (pinged ? ", pinged" : ", stopped, no ping");
+        EXPECT_LE(markedAt[i], pinged ? pingedDeadline : 1)
+            << "client " << i << (pinged ? ", pinged" : ", stopped, no ping");
         EXPECT_NE(RowOf(*clients_[i])->GetNameTip().find(" - Not Responding"), std::string::npos);
     }
     for (const auto& client : clients_)

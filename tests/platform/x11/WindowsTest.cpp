@@ -94,7 +94,8 @@ TEST_F(X11Windows, LateAnswerCountsOnceAsNotAnswering)
     std::this_thread::sleep_for(milliseconds(600));
     client.process.Signal(SIGCONT);
     EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::NotAnswering), WindowAnswer::NotAnswering);
-    EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::Answering), WindowAnswer::Answering) << "the next ping is answered";
+    EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::Answering), WindowAnswer::Answering)
+        << "the next ping is answered";
 }
 
 // While the event loop runs, an answer is read the moment it comes: a prompt answer stays prompt
@@ -134,7 +135,8 @@ TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
     client.process.Stop();
     display_.Sync();
     ExpireWindowListForTesting();
-    EXPECT_EQ(ProbeWindows({window, HWND()}, 1000), (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
+    EXPECT_EQ(ProbeWindows({window, HWND()}, 1000),
+              (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u);
 }
 
