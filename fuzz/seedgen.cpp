@@ -147,6 +147,8 @@ int main(int argc, char** argv)
         "7 (vt_helper_perf_) S 1 7 7 0 -1 4194560 500 0 0 0 12 34 0 0 20 0 3 0 123456 1000000 200 "
         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0";
     const std::string taskStat = "8 (worker (a) b) S 1 7 7 0 -1 0 0 0 0 0 5 6 0 0 20 0 3 0 123457 0 0";
+    Write(dir + "/stat_state/stopped", "4711 (vt helper (a)) T" + stat7.substr(stat7.find(" 1 7 7")));
+    Write(dir + "/stat_state/cut", "4711 (x) t 1 2 3");
     Write(dir + "/proc_source/process", Field(stat7) + Field(std::string("/usr/bin/vt_helper_perf_child\0-x\0", 34)) +
                                             Field(taskStat) + Field(taskStat) + Field("12345.67 54321.00\n") +
                                             "cpu  1 2 3 4 5 6 7 0 0 0\ncpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\n");

@@ -151,7 +151,7 @@ private:
     DWORD AverageOfSamples() const;
 
     std::string m_imagePath;     // executable of the process; empty when unreadable, and for threads
-    BOOL m_hung = FALSE;         // the window did not answer the last responsiveness check
+    BOOL m_hung = FALSE;         // the last responsiveness check found it not answering (CProcessList)
     BOOL m_stale = FALSE;        // the instance was missing from a snapshot; cleared only by Revive
     History m_memoryHistory{};   // memory percentages, oldest first, 0 to 100
     History m_cpuHistory{};      // processor percentages, oldest first, 0 to 100

@@ -4,6 +4,7 @@
 #include "model/ProcessOps.h"
 #include "model/TaskIcon.h"
 #include "platform/Process.h"
+#include "platform/ProcessState.h"
 #include "platform/System.h"
 #include "res/Images.h"
 
@@ -48,6 +49,7 @@ void CProcessList::ConnectLocal()
 
 void CProcessList::Refresh(BOOL autoClear)
 {
+    m_liveIdentities.clear();
     RefreshFromSnapshot();
     if (autoClear)
         ClearStale(nullptr);
@@ -75,6 +77,7 @@ ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry, const PerfInstance
 // until that share has been measured.
 void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
 {
+    m_liveIdentities.push_back({record.id, record.startTime});
     entry.SetSnapshotPosition(record.position);
     if (entry.GetId() == 0)
         m_machineLoad = entry.HasShare() ? 100 - static_cast<int>(entry.GetCpu()) : 0;
@@ -102,31 +105,38 @@ void CProcessList::Reidentify(CListEntry& entry, const PerfInstance& record)
     entry.SetIcon(LoadEntryIcon(record.id));
 }
 
+// Rows are found by identity: a row that an ended process left on a reused identifier must not
+// stand in for the live one.
 void CProcessList::CheckResponding()
 {
-    m_respondingIndex.Build(Entries(), false, false, 0);
-    for (DWORD id : GetCurrentIds()) {
-        CListEntry* entry = m_respondingIndex.FindById(id, 0);
-        if (!entry || !entry->GetWindow())
-            continue;
-        LRESULT answered = AskWindow(entry->GetWindow());
-        // A process can close the window it was found with and live on (a splash screen, a
-        // dialog); a closed window cannot answer, so the row probes the window it has now.
-        if (!answered && !IsWindow(entry->GetWindow())) {
-            entry->SetWindow(GetProcessOps()->FindProcessWindow(id));
-            if (!entry->GetWindow())
-                continue;
-            answered = AskWindow(entry->GetWindow());
+    m_respondingIndex.Build(Entries(), true, false, 0);
+    std::vector<CListEntry*> rows;
+    std::vector<HWND> windows;
+    for (const LiveIdentity& live : m_liveIdentities) {
+        CListEntry* entry = m_respondingIndex.FindById(live.id, live.startTime);
+        if (entry && entry->GetWindow()) {
+            rows.push_back(entry);
+            windows.push_back(entry->GetWindow());
         }
-        entry->SetHung(answered == 0);
     }
+    const std::vector<WindowAnswer> answers = ProbeWindows(windows, static_cast<UINT>(m_responsivenessTimeout));
+    for (size_t i = 0; i < rows.size(); ++i)
+        JudgeResponding(*rows[i], answers[i]);
 }
 
-LRESULT CProcessList::AskWindow(HWND window) const
+void CProcessList::JudgeResponding(CListEntry& entry, WindowAnswer answer)
 {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(m_responsivenessTimeout),
-                               &result);
+    // A process can close the window it was found with and live on (a splash screen, a dialog);
+    // the row then watches the window it has now, from the next round on.
+    if (answer == WindowAnswer::Gone) {
+        entry.SetWindow(GetProcessOps()->FindProcessWindow(entry.GetId()));
+        return;
+    }
+    // A stopped process answers nothing, whether or not its window could be asked.
+    if (IsProcessStopped(entry.GetId(), entry.GetStartTime()))
+        entry.SetHung(TRUE);
+    else if (answer != WindowAnswer::Pending)
+        entry.SetHung(answer == WindowAnswer::NotAnswering);
 }
 
 void CProcessList::SetShowUnresponsive(BOOL on)

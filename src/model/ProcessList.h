@@ -10,6 +10,8 @@
 // the "%Free resources" row, and the machine load is 100 minus its processor share as it stood
 // one refresh earlier. Needs GetProcessOps set.
 
+#include <vector>
+
 #include "model/BaseList.h"
 
 class CProcessList : public CBaseList {
@@ -21,10 +23,14 @@ public:
     // The list's title becomes the machine's name as well.
     void ConnectMachine(const std::string& machine) override;
     void ConnectLocal() override;
-    // Asks each window of the last refresh's processes whether it still answers.
+    // One round of the responsiveness check over the windows of the last refresh's processes;
+    // never waits for an answer (platform/Windows.h, ProbeWindows). A row is marked hung when
+    // its process is stopped, or its window's ping went unanswered for the time-out; it is
+    // cleared when the window answers or cannot be asked (no _NET_WM_PING) and the process
+    // runs. While a ping is out, the row keeps its mark.
     void CheckResponding() override;
     BOOL GetShowUnresponsive() const override { return m_showUnresponsive; }
-    // 1000 ms of patience when on, 5000 ms when off.
+    // 1000 ms of patience for a ping when on, 5000 ms when off.
     void SetShowUnresponsive(BOOL on) override;
     // Deletes only if it is stale, or every stale row when only is null.
     void ClearStale(CListEntry* only) override;
@@ -54,8 +60,12 @@ protected:
 
 private:
     void Reidentify(CListEntry& entry, const PerfInstance& record);
-    // WM_NULL with the list's responsiveness time-out: nonzero when the window answered.
-    LRESULT AskWindow(HWND window) const;
+    void JudgeResponding(CListEntry& entry, WindowAnswer answer);
 
-    CEntryIndex m_respondingIndex;  // the rows by identifier, for CheckResponding
+    struct LiveIdentity {
+        DWORD id;
+        LONGLONG startTime;
+    };
+    std::vector<LiveIdentity> m_liveIdentities;  // the processes of the last refresh
+    CEntryIndex m_respondingIndex;  // the rows by identity, for CheckResponding
 };

@@ -12,11 +12,14 @@
 //   without one the root's children are the clients. Walking the tree costs several server round
 //   trips per window, so the list is queried once and served to the walks that follow it for at
 //   most WindowListMaxAgeMs; a walk after that queries the server again.
-// - GetWindowThreadProcessId reads the window's _NET_WM_PID: 0 when the window has none, when
-//   it is not exactly one 32-bit CARDINAL (another client may set anything), or when the window
-//   is gone. Thread identifiers are not known for X11 windows; the thread out-value is set to 0.
-// - SendMessageTimeoutA supports only WM_NULL, which it turns into a _NET_WM_PING round trip
-//   (see there). It blocks for at most the time-out.
+// - GetWindowThreadProcessId reads the window's _NET_WM_PID. When the window has none, or it is
+//   not exactly one 32-bit CARDINAL (another client may set anything), the owner is the process
+//   of the client that made the window, as the X server records it (the X Resource extension's
+//   client identifiers; known for clients on this machine only). 0 when neither names one, or
+//   the window is gone. Thread identifiers are not known for X11 windows; the thread out-value
+//   is set to 0.
+// - ProbeWindows asks windows whether their clients still answer without ever waiting for an
+//   answer (see there).
 // - Nothing is thrown or logged; failures come back as the results stated.
 
 #include <cstddef>
@@ -40,14 +43,9 @@ struct HWND {
 using LPARAM = std::intptr_t;
 using WPARAM = std::uintptr_t;
 using LRESULT = std::intptr_t;
-using DWORD_PTR = std::uintptr_t;
-using PDWORD_PTR = DWORD_PTR*;
 using WNDENUMPROC = BOOL (*)(HWND window, LPARAM data);
 
 constexpr UINT WM_NULL = 0x0000;
-constexpr UINT SMTO_NORMAL = 0x0000;
-constexpr UINT SMTO_BLOCK = 0x0001;
-constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 
 // How long one query of the window list serves the walks that follow it.
 constexpr int WindowListMaxAgeMs = 200;
@@ -57,29 +55,34 @@ constexpr int WindowListMaxAgeMs = 200;
 // no windows at all), FALSE when there is no display.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 
-// The owning process of a window (its _NET_WM_PID), 0 when unknown. *threadId, when given, is 0.
-// Served from the window list while it is fresh, else one round trip.
+// The owning process of a window (its _NET_WM_PID, else its client's), 0 when unknown. *threadId,
+// when given, is 0. Served from the window list while it is fresh, else up to two round trips.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
-// Whether the window still exists: one round trip. FALSE for none, or without a display.
-BOOL IsWindow(HWND window);
+// What is known of a window's client after a probe.
+enum class WindowAnswer {
+    Answering,     // answered its last ping within the time-out, or is a window of this process
+    NotAnswering,  // its last ping went unanswered for the time-out, or was answered only later
+    Pending,       // its first ping is out and the time-out has not yet passed
+    NoPingProtocol,  // it offers no _NET_WM_PING in WM_PROTOCOLS: there is nothing to ask
+    Gone,          // the window is not there, or there is no display
+};
 
-// WM_NULL: asks the window's client to answer a _NET_WM_PING within timeoutMs.
-// - Nonzero when it answered in time, or when it does not take part in the ping protocol
-//   (nothing to ask), or when it is a window of this process: the thread that asks is the one
-//   that would answer, so, as with a message sent to one's own window, it is handled in place
-//   rather than waited for (waiting could only time out); *result, when given, is 0.
-// - 0 when it did not answer in time, the window is gone, there is no display or the message is
-//   not WM_NULL.
-// - With SMTO_ABORTIFHUNG, a window that failed its previous ping and has not answered since
-//   fails at once: a new ping is still sent, and any answer that arrives later, a late one
-//   included, clears that state.
-// - Answers are matched by window and timestamp, so a late answer to an earlier ping never
-//   counts for a newer one.
-// - Cost: one round trip for WM_PROTOCOLS, then the wait for the answer. The layer listens on
-//   the root window only while it waits or while some window is hung.
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                            UINT timeoutMs, PDWORD_PTR result);
+// One round of the responsiveness check, the answer for each window in the order given. Never
+// waits for a client:
+// - Ping answers are collected as they arrive: while the toolkit's event loop runs, the moment
+//   they reach the connection; otherwise at the next call.
+// - A window without a ping out gets one (_NET_WM_PING, matched by window and timestamp, so a
+//   late answer to an earlier ping never counts for a newer one). While it is out, the window
+//   keeps its last answer (Pending before its first) until the ping is answered or timeoutMs
+//   has passed since it was sent; the call after that says NotAnswering.
+// - An answer that arrives after timeoutMs gives NotAnswering once, as one that never came
+//   would; the next ping is sent with it.
+// - Windows missing from a call are forgotten, so each call names every window still watched.
+// - A window of this process (by its _NET_WM_PID) is Answering without being asked.
+// Cost: one round trip for the WM_PROTOCOLS and _NET_WM_PID of every window together. The
+// layer listens on the root window (where answers come) only while some ping is out.
+std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT timeoutMs);
 
 // The window's _NET_WM_ICON images as ARGB pixels, one per size the client offers. Empty when
 // the window has none, the property is malformed (a declared size larger than the data) or an

@@ -1,6 +1,7 @@
 // A top-level X11 window for the tests (support/PingingWindow.h): its pid, the ping protocol and
 // two icon sizes.
-// Options: --hidden (never mapped), --no-ping (no _NET_WM_PING in WM_PROTOCOLS),
+// Options: --hidden (never mapped), --no-ping (no _NET_WM_PING in WM_PROTOCOLS), --no-pid (no
+// _NET_WM_PID),
 // --structure-mask (answers with StructureNotifyMask, as Qt does, instead of the substructure masks).
 // Says "window <id>" once the server has everything, then answers until it is killed.
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         options.mapped = options.mapped && option != "--hidden";
         options.ping = options.ping && option != "--no-ping";
+        options.pid = options.pid && option != "--no-pid";
         if (option == "--structure-mask")
             options.answerMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     }

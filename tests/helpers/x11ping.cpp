@@ -1,11 +1,12 @@
-// Pings the window of one process on the display it is started on, for tests that take the X
-// server away while the ping waits.
+// Probes the window of one process on the display it is started on, for tests that take the X
+// server away while a ping is out.
 //
 // Usage: vt_helper_x11ping PID TIMEOUT_MS   (DISPLAY set)
 // Says "found" once the process's window is listed (or "none" after 10 s and ends), then on the
-// line "ping" from stdin says "asking", pings with the time-out, and reports
-// "answered N" (the result), "windows N" (whether a window walk still runs) and
-// "again N" (a second ping) before it ends.
+// line "ping" from stdin says "asking", probes the window every 50 ms with the time-out until
+// the answer is known, and reports "answered N" (1 when it answered), "windows N" (whether a
+// window walk still runs) and "again N" (a second probe: 1 unless the window is gone) before it
+// ends.
 
 #include <chrono>
 #include <cstdio>
@@ -45,10 +46,12 @@ HWND WindowOf(DWORD processId)
     return search.found;
 }
 
-LRESULT Ping(HWND window, UINT timeoutMs)
+WindowAnswer Verdict(HWND window, UINT timeoutMs)
 {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result);
+    WindowAnswer answer = WindowAnswer::Pending;
+    while ((answer = ProbeWindows({window}, timeoutMs).front()) == WindowAnswer::Pending)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return answer;
 }
 
 }  // namespace
@@ -67,8 +70,8 @@ int main(int argc, char** argv)
     if (!std::getline(std::cin, line) || line != "ping")
         return 1;
     std::cout << "asking" << std::endl;
-    std::cout << "answered " << Ping(window, timeoutMs) << std::endl;
+    std::cout << "answered " << (Verdict(window, timeoutMs) == WindowAnswer::Answering) << std::endl;
     std::cout << "windows " << EnumWindows([](HWND, LPARAM) { return TRUE; }, 0) << std::endl;
-    std::cout << "again " << Ping(window, timeoutMs) << std::endl;
+    std::cout << "again " << (ProbeWindows({window}, timeoutMs).front() != WindowAnswer::Gone) << std::endl;
     return 0;
 }

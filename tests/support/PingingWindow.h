@@ -1,6 +1,6 @@
 #pragma once
 // A top-level X11 window of a client process as window managers see one: it sets _NET_WM_PID to
-// its process, takes part in the _NET_WM_PING protocol (answering to the root window as clients
+// its process (unless told not to), takes part in the _NET_WM_PING protocol (answering to the root window as clients
 // do) and publishes a 16 x 16 and a 48 x 48 _NET_WM_ICON whose pixels are
 // (0xFF000000 | size << 16 | y << 8 | x). Used by the window helper of the tests and the
 // children of the churn generator.
@@ -17,6 +17,7 @@
 struct PingingWindowOptions {
     bool mapped = true;  // false: never mapped
     bool ping = true;    // false: no _NET_WM_PING in WM_PROTOCOLS
+    bool pid = true;     // false: no _NET_WM_PID, as many older clients
     // The mask the answers go to the root with; Qt answers with StructureNotifyMask.
     std::uint32_t answerMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
 };
@@ -67,7 +68,8 @@ inline int RunPingingWindow(const PingingWindowOptions& options, const std::func
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(protocols.size()), protocols.data());
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (options.pid)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     const std::vector<std::uint32_t> icon = pinging_window::IconValues();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_ICON"), XCB_ATOM_CARDINAL, 32,
                         static_cast<std::uint32_t>(icon.size()), icon.data());

@@ -14,16 +14,9 @@ DWORD GetWindowThreadProcessId(HWND, DWORD* threadId)
     return 0;
 }
 
-BOOL IsWindow(HWND)
+std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT)
 {
-    return FALSE;
-}
-
-LRESULT SendMessageTimeoutA(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR result)
-{
-    if (result)
-        *result = 0;
-    return 0;
+    return std::vector<WindowAnswer>(windows.size(), WindowAnswer::Gone);
 }
 
 std::vector<WindowIconImage> GetWindowIcons(HWND)

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <functional>
-#include <poll.h>
-#include <unistd.h>
-#include <unordered_set>
+
+#include <xcb/res.h>
 
 #include "platform/x11/X11Connection.h"
 
@@ -20,7 +18,7 @@ constexpr std::uint32_t MaxIconValues = 4u << 20;
 
 struct ListedWindow {
     xcb_window_t window = XCB_WINDOW_NONE;
-    DWORD processId = 0;  // _NET_WM_PID at the time of the query, 0 when absent
+    DWORD processId = 0;  // its owner at the time of the query (OwnerOf), 0 when unknown
 };
 
 // One query of the server's window list, served to the walks that follow it for a short time.
@@ -34,13 +32,6 @@ WindowList& CachedList()
 {
     static WindowList list;
     return list;
-}
-
-// Windows that failed their last ping and have not answered since.
-std::unordered_set<xcb_window_t>& HungWindows()
-{
-    static std::unordered_set<xcb_window_t> hung;
-    return hung;
 }
 
 struct Candidate {
@@ -102,17 +93,63 @@ DWORD ProcessIdOf(const X11Property& pid)
     return pid.values.size() == 1 && !pid.truncated ? pid.values[0] : 0;
 }
 
+xcb_res_query_client_ids_cookie_t RequestClientProcess(X11Display& display, xcb_window_t window)
+{
+    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(display.connection, 1, &spec);
+}
+
+// The process of the client that made the window as the server records it; 0 for a client that
+// is not on this machine.
+DWORD TakeClientProcess(X11Display& display, xcb_res_query_client_ids_cookie_t cookie)
+{
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(display.connection, cookie, nullptr);
+    DWORD processId = 0;
+    if (reply)
+        for (xcb_res_client_id_value_iterator_t ids = xcb_res_query_client_ids_ids_iterator(reply);
+             ids.rem > 0 && processId == 0; xcb_res_client_id_value_next(&ids))
+            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                xcb_res_client_id_value_value_length(ids.data) == 1)
+                processId = *xcb_res_client_id_value_value(ids.data);
+    std::free(reply);
+    return processId;
+}
+
+// The owners of windows: each one's _NET_WM_PID, else (many clients set none, and another
+// client may set anything) the server's own record of the client that made it. Two batches of
+// requests, each answered in one round trip.
+std::vector<DWORD> OwnersOf(X11Display& display, const std::vector<xcb_window_t>& windows)
+{
+    std::vector<xcb_get_property_cookie_t> pids;
+    for (xcb_window_t window : windows)
+        pids.push_back(RequestProperty32(display, window, display.atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
+    std::vector<DWORD> owners;
+    std::vector<bool> exists;
+    for (xcb_get_property_cookie_t cookie : pids) {
+        const X11Property pid = TakeProperty32(display, cookie);
+        owners.push_back(ProcessIdOf(pid));
+        exists.push_back(pid.windowExists);
+    }
+    if (!display.hasClientIds)
+        return owners;
+    // The server names the client by the identifier's client part, whether or not the window is
+    // still there, so only windows that are get asked about.
+    std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> clients;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (owners[i] == 0 && exists[i])
+            clients.emplace_back(i, RequestClientProcess(display, windows[i]));
+    for (const auto& [i, cookie] : clients)
+        owners[i] = TakeClientProcess(display, cookie);
+    return owners;
+}
+
 void QueryWindowList(X11Display& display, WindowList& list)
 {
     const std::vector<xcb_window_t> clients = ClientWindows(display);
-    std::vector<xcb_get_property_cookie_t> pids;
-    for (xcb_window_t window : clients)
-        pids.push_back(RequestProperty32(display, window, display.atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
+    const std::vector<DWORD> owners = OwnersOf(display, clients);
     list.windows.clear();
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        const X11Property pid = TakeProperty32(display, pids[i]);
-        list.windows.push_back({clients[i], ProcessIdOf(pid)});
-    }
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        list.windows.push_back({clients[i], owners[i]});
     list.taken = Clock::now();
     list.valid = true;
 }
@@ -121,90 +158,6 @@ bool Fresh(const WindowList& list)
 {
     return list.valid && Clock::now() - list.taken <= std::chrono::milliseconds(WindowListMaxAgeMs);
 }
-
-std::uint32_t NextPingTimestamp()
-{
-    static std::uint32_t last = static_cast<std::uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
-    return ++last == 0 ? ++last : last;
-}
-
-struct PingAnswer {
-    xcb_window_t window = XCB_WINDOW_NONE;
-    std::uint32_t timestamp = 0;
-};
-
-// Reads every queued event; a ping answer clears its window's hung state and is reported.
-void TakeEvents(X11Display& display, const std::function<void(const PingAnswer&)>& onAnswer)
-{
-    while (xcb_generic_event_t* event = xcb_poll_for_event(display.connection)) {
-        if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->format == 32 && message->type == display.atoms.wmProtocols &&
-                message->data.data32[0] == display.atoms.netWmPing) {
-                const PingAnswer answer{message->data.data32[2], message->data.data32[1]};
-                HungWindows().erase(answer.window);
-                onAnswer(answer);
-            }
-        }
-        std::free(event);
-    }
-}
-
-void SendPing(X11Display& display, xcb_window_t window, std::uint32_t timestamp)
-{
-    xcb_client_message_event_t ping{};
-    ping.response_type = XCB_CLIENT_MESSAGE;
-    ping.format = 32;
-    ping.window = window;
-    ping.type = display.atoms.wmProtocols;
-    ping.data.data32[0] = display.atoms.netWmPing;
-    ping.data.data32[1] = timestamp;
-    ping.data.data32[2] = window;
-    xcb_send_event(display.connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&ping));
-    xcb_flush(display.connection);
-}
-
-bool AwaitAnswer(X11Display& display, xcb_window_t window, std::uint32_t timestamp, UINT timeoutMs)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool answered = false;
-    auto match = [&](const PingAnswer& answer) {
-        answered = answered || (answer.window == window && answer.timestamp == timestamp);
-    };
-    for (;;) {
-        TakeEvents(display, match);
-        if (answered)
-            return true;
-        if (xcb_connection_has_error(display.connection))
-            return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd fd{xcb_get_file_descriptor(display.connection), POLLIN, 0};
-        poll(&fd, 1, static_cast<int>(left.count()) + 1);
-    }
-}
-
-// Root events are needed while a ping is awaited and, to catch late answers, while any window is
-// hung; otherwise they would only pile up between calls.
-class RootWatch {
-public:
-    explicit RootWatch(X11Display& display) : display_(display) { WatchRootForPingAnswers(display_); }
-    ~RootWatch()
-    {
-        if (HungWindows().empty() && !xcb_connection_has_error(display_.connection)) {
-            StopWatchingRoot(display_);
-            TakeEvents(display_, [](const PingAnswer&) {});
-        }
-    }
-    RootWatch(const RootWatch&) = delete;
-    RootWatch& operator=(const RootWatch&) = delete;
-
-private:
-    X11Display& display_;
-};
 
 }  // namespace
 
@@ -235,55 +188,7 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId)
         for (const ListedWindow& listed : list.windows)
             if (listed.window == window.id)
                 return listed.processId;
-    const X11Property pid = TakeProperty32(
-        *display, RequestProperty32(*display, window.id, display->atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
-    return ProcessIdOf(pid);
-}
-
-BOOL IsWindow(HWND window)
-{
-    X11Display* display = OpenX11Display();
-    if (!display || !window)
-        return FALSE;
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        display->connection, xcb_get_window_attributes(display->connection, window.id), nullptr);
-    const bool exists = attributes != nullptr;
-    std::free(attributes);
-    return exists ? TRUE : FALSE;
-}
-
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM, LPARAM, UINT flags, UINT timeoutMs,
-                            PDWORD_PTR result)
-{
-    if (result)
-        *result = 0;
-    X11Display* display = OpenX11Display();
-    if (!display || !window || message != WM_NULL)
-        return 0;
-    if (GetWindowThreadProcessId(window, nullptr) == static_cast<DWORD>(getpid()))
-        return 1;
-    const RootWatch watch(*display);
-    TakeEvents(*display, [](const PingAnswer&) {});
-    const X11Property protocols = TakeProperty32(
-        *display, RequestProperty32(*display, window.id, display->atoms.wmProtocols, XCB_ATOM_ATOM, 64));
-    if (!protocols.found) {
-        // Either gone or without WM_PROTOCOLS: only a window that still exists counts as answering.
-        const bool exists = IsWindow(window);
-        if (!exists)
-            HungWindows().erase(window.id);
-        return exists ? 1 : 0;
-    }
-    if (std::find(protocols.values.begin(), protocols.values.end(), display->atoms.netWmPing) ==
-        protocols.values.end())
-        return 1;
-    const std::uint32_t timestamp = NextPingTimestamp();
-    SendPing(*display, window.id, timestamp);
-    if ((flags & SMTO_ABORTIFHUNG) && HungWindows().count(window.id))
-        return 0;
-    if (AwaitAnswer(*display, window.id, timestamp, timeoutMs))
-        return 1;
-    HungWindows().insert(window.id);
-    return 0;
+    return OwnersOf(*display, {window.id}).front();
 }
 
 std::vector<WindowIconImage> GetWindowIcons(HWND window)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include <xcb/res.h>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -26,6 +28,20 @@ xcb_atom_t InternedAtom(xcb_connection_t* connection, xcb_intern_atom_cookie_t c
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
+}
+
+// Client identifiers (with the process of a local client) came with version 1.2.
+bool HasClientIds(xcb_connection_t* connection)
+{
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_res_query_version_reply_t* version =
+        xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2), nullptr);
+    const bool recent =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+    std::free(version);
+    return recent;
 }
 
 bool Connect(X11Display& display)
@@ -58,6 +74,9 @@ bool Connect(X11Display& display)
     display.connection = connection;
     display.root = screens.data->root;
     display.watchingRoot = false;
+    display.hasClientIds = HasClientIds(connection);
+    static std::uint64_t connections = 0;
+    display.generation = ++connections;
     return true;
 }
 
@@ -113,6 +132,7 @@ X11Property TakeProperty32(X11Display& display, xcb_get_property_cookie_t cookie
 {
     X11Property property;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(display.connection, cookie, nullptr);
+    property.windowExists = reply != nullptr;
     if (reply && reply->format == 32 && reply->type != XCB_ATOM_NONE) {
         const int bytes = xcb_get_property_value_length(reply);
         const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));

@@ -24,6 +24,8 @@ struct X11Display {
     xcb_window_t root = XCB_WINDOW_NONE;     // the first screen's root
     X11Atoms atoms;
     bool watchingRoot = false;               // ping answers on the root are selected
+    bool hasClientIds = false;               // the X Resource extension (1.2 on) names local clients' processes
+    std::uint64_t generation = 0;            // counts the connections made: window state of an earlier one is void
 };
 
 // The open display, or null when there is none.
@@ -37,6 +39,7 @@ void StopWatchingRoot(X11Display& display);
 
 // A 32-bit CARDINAL or ATOM property, at most maxValues values; empty when absent or malformed.
 struct X11Property {
+    bool windowExists = false;          // the server answered: the window is there
     bool found = false;                 // the window exists and has the property in format 32
     std::vector<std::uint32_t> values;  // as many values as the reply really holds
     bool truncated = false;             // the property holds more than maxValues values

@@ -1,5 +1,5 @@
 // What other clients put on the display is not to be trusted, and the display itself may go:
-// malformed window properties are ignored, and a server that goes away ends a waiting ping.
+// malformed window properties are ignored, and a server that goes away ends a ping that is out.
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -70,7 +70,9 @@ TEST_F(HostileClient, WindowIconsThatDoNotHoldWhatTheyClaimAreIgnored)
 TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
 {
     // Every hostile window claims the parent's identifier; only a sound property may say so.
+    // Without one, the owner is the client the server knows made the window: this process.
     const std::uint32_t claimed = static_cast<std::uint32_t>(getppid());
+    const std::uint32_t own = static_cast<std::uint32_t>(getpid());
     const RawProperty pids[] = {
         {"two values", XCB_ATOM_CARDINAL, "", 32, {claimed, claimed}},
         {"no value", XCB_ATOM_CARDINAL, "", 32, {}},
@@ -83,21 +85,20 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
     ProcessOps ops;
     for (const RawProperty& pid : pids) {
         const HWND window(WindowWith("_NET_WM_PID", pid));
-        EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u) << pid.what << ", asked alone";
+        EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), own) << pid.what << ", asked alone";
         bool listed = false;
         EnumWindows([](HWND, LPARAM seen) { return *reinterpret_cast<bool*>(seen) = true, TRUE; },
                     reinterpret_cast<LPARAM>(&listed));
         ASSERT_TRUE(listed);
-        EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u) << pid.what << ", from the window list";
+        EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), own) << pid.what << ", from the window list";
         EXPECT_NE(ops.FindProcessWindow(claimed), window) << pid.what;
         xcb_destroy_window(display_.get(), window.id);
     }
-    const std::uint32_t own = static_cast<std::uint32_t>(getpid());
-    const HWND sound(WindowWith("_NET_WM_PID", {"one CARDINAL", XCB_ATOM_CARDINAL, "", 32, {own}}));
-    EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), own) << "the sound form is still read";
+    const HWND sound(WindowWith("_NET_WM_PID", {"one CARDINAL", XCB_ATOM_CARDINAL, "", 32, {claimed}}));
+    EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), claimed) << "the sound form is still read, and comes first";
 }
 
-TEST(DisplayGoingAway, PingWaitingForAStoppedClientEndsWhenTheServerGoes)
+TEST(DisplayGoingAway, PingOutToAStoppedClientEndsWhenTheServerGoes)
 {
     PrivateXServer server;
     ASSERT_TRUE(server.Started()) << server.Failure();

@@ -1,6 +1,9 @@
 #include <chrono>
+#include <functional>
 #include <poll.h>
 #include <thread>
+
+#include <QTest>
 
 // The XKB header names a field "explicit", which C++ reserves.
 #define explicit explicit_
@@ -13,12 +16,27 @@
 
 namespace {
 
-LRESULT Ping(HWND window, UINT timeoutMs)
+using std::chrono::milliseconds;
+
+// Probes every 20 ms until the answer is one wanted (or 20 s have passed); the answer last given.
+WindowAnswer ProbeUntil(HWND window, UINT timeoutMs, const std::function<bool(WindowAnswer)>& wanted)
 {
-    DWORD_PTR result = 99;
-    const LRESULT answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result);
-    EXPECT_EQ(result, 0u);
-    return answered;
+    WindowAnswer answer = WindowAnswer::Pending;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!wanted(answer = ProbeWindows({window}, timeoutMs).front()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(20));
+    return answer;
+}
+
+WindowAnswer ProbeUntil(HWND window, UINT timeoutMs, WindowAnswer wanted)
+{
+    return ProbeUntil(window, timeoutMs, [wanted](WindowAnswer answer) { return answer == wanted; });
+}
+
+// The first answer other than Pending.
+WindowAnswer Verdict(HWND window, UINT timeoutMs)
+{
+    return ProbeUntil(window, timeoutMs, [](WindowAnswer answer) { return answer != WindowAnswer::Pending; });
 }
 
 using X11Windows = X11Test;
@@ -30,38 +48,74 @@ TEST_F(X11Windows, ClientsAnswerPingsWhicheverMaskTheyAnswerWith)
     for (const char* style : {"--substructure", "--structure-mask"}) {
         ClientWindow client({style});
         ASSERT_TRUE(client.window);
-        EXPECT_NE(Ping(client.window, 5000), 0) << style;
-        EXPECT_NE(Ping(client.window, 5000), 0) << style << ", again";
+        EXPECT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering) << style;
+        EXPECT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering) << style << ", again";
     }
 }
 
 TEST_F(X11Windows, StoppedClientFailsAndAnswersAgainAfterContinuing)
 {
     ClientWindow client;
-    ASSERT_NE(Ping(client.window, 5000), 0);
+    ASSERT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering);
     client.process.Signal(SIGSTOP);
-    EXPECT_EQ(Ping(client.window, 300), 0);
-    EXPECT_EQ(Ping(client.window, 300), 0) << "still hung";
+    EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::NotAnswering), WindowAnswer::NotAnswering);
+    EXPECT_EQ(ProbeWindows({client.window}, 300).front(), WindowAnswer::NotAnswering) << "still hung";
     client.process.Signal(SIGCONT);
-    bool answered = false;
-    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-        answered = Ping(client.window, 1000) != 0;
-        if (!answered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(ProbeUntil(client.window, 1000, WindowAnswer::Answering), WindowAnswer::Answering);
 }
 
-TEST_F(X11Windows, WindowWithoutPingProtocolCountsAsAnswering)
+// The first round only sends the pings: had it waited for the time-out, the stopped clients
+// would be known not to answer already.
+TEST_F(X11Windows, ARoundSendsPingsWithoutWaitingForThem)
+{
+    std::vector<ClientWindow> clients(10);
+    std::vector<HWND> windows;
+    for (ClientWindow& client : clients) {
+        ASSERT_TRUE(client.window);
+        client.process.Signal(SIGSTOP);
+        windows.push_back(client.window);
+    }
+    EXPECT_EQ(ProbeWindows(windows, 1000), std::vector<WindowAnswer>(10, WindowAnswer::Pending));
+    std::this_thread::sleep_for(milliseconds(1000));
+    EXPECT_EQ(ProbeWindows(windows, 1000), std::vector<WindowAnswer>(10, WindowAnswer::NotAnswering))
+        << "judged at the first round after the time-out";
+    for (ClientWindow& client : clients)
+        client.process.Signal(SIGCONT);
+}
+
+// Answers are timed when they reach the connection: one that comes after the time-out is a
+// window that did not answer in time, read at the round that finds it.
+TEST_F(X11Windows, LateAnswerCountsOnceAsNotAnswering)
+{
+    ClientWindow client;
+    ASSERT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering);
+    client.process.Signal(SIGSTOP);
+    ProbeWindows({client.window}, 300);  // the ping that will be late, unless one was out already
+    std::this_thread::sleep_for(milliseconds(600));
+    client.process.Signal(SIGCONT);
+    EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::NotAnswering), WindowAnswer::NotAnswering);
+    EXPECT_EQ(ProbeUntil(client.window, 300, WindowAnswer::Answering), WindowAnswer::Answering)
+        << "the next ping is answered";
+}
+
+// While the event loop runs, an answer is read the moment it comes: a prompt answer stays prompt
+// however long the next round is in coming.
+TEST_F(X11Windows, AnswersAreTimedWhenTheyArriveWhileTheEventLoopRuns)
+{
+    ClientWindow client;
+    ASSERT_EQ(Verdict(client.window, 5000), WindowAnswer::Answering);  // and the next ping is out
+    QTest::qWait(600);
+    EXPECT_EQ(ProbeWindows({client.window}, 300).front(), WindowAnswer::Answering)
+        << "answered at once, though read after the time-out";
+}
+
+TEST_F(X11Windows, WindowWithoutPingProtocolCannotBeAsked)
 {
     ClientWindow client({"--no-ping"});
-    client.process.Signal(SIGSTOP);
-    EXPECT_NE(Ping(client.window, 300), 0);
-    client.process.Signal(SIGCONT);
+    EXPECT_EQ(ProbeWindows({client.window}, 300).front(), WindowAnswer::NoPingProtocol);
 }
 
-// A window of the asking process cannot answer while its thread waits for the answer; it is
-// handled in place, like a message to one's own window, instead of timing out as hung.
+// Asking one's own windows would only measure how soon this thread comes back to its events.
 TEST_F(X11Windows, OwnWindowAnswersWithoutBeingAsked)
 {
     const xcb_window_t own = display_.MakeWindow(display_.Root(), static_cast<std::uint32_t>(getpid()), false);
@@ -69,22 +123,34 @@ TEST_F(X11Windows, OwnWindowAnswersWithoutBeingAsked)
     xcb_change_property(display_.get(), XCB_PROP_MODE_REPLACE, own, display_.Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
                         32, 1, &ping);
     display_.Sync();
-    EXPECT_NE(Ping(HWND(own), 2000), 0);
-    EXPECT_NE(Ping(HWND(own), 2000), 0) << "never marked hung";
+    EXPECT_EQ(ProbeWindows({HWND(own)}, 300).front(), WindowAnswer::Answering);
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_EQ(ProbeWindows({HWND(own)}, 300).front(), WindowAnswer::Answering) << "never marked hung";
 }
 
-TEST_F(X11Windows, GoneWindowAndOtherMessagesFail)
+TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
 {
     ClientWindow client;
     const HWND window = client.window;
-    DWORD_PTR result = 0;
-    EXPECT_EQ(SendMessageTimeoutA(window, 0x0010, 0, 0, SMTO_ABORTIFHUNG, 1000, &result), 0) << "only WM_NULL";
     client.process.Stop();
     display_.Sync();
     ExpireWindowListForTesting();
-    EXPECT_EQ(Ping(window, 1000), 0);
+    EXPECT_EQ(ProbeWindows({window, HWND()}, 1000),
+              (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u);
-    EXPECT_EQ(Ping(HWND(), 1000), 0);
+}
+
+// Many clients (xeyes, older toolkits) never set _NET_WM_PID.
+TEST_F(X11Windows, ClientWithoutPidIsOwnedByTheProcessTheServerKnows)
+{
+    ClientWindow client({"--no-pid"});
+    ASSERT_TRUE(client.window);
+    EXPECT_EQ(GetWindowThreadProcessId(client.window, nullptr), client.Pid()) << "asked alone";
+    bool listed = false;
+    EnumWindows([](HWND, LPARAM seen) { return *reinterpret_cast<bool*>(seen) = true, TRUE; },
+                reinterpret_cast<LPARAM>(&listed));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(GetWindowThreadProcessId(client.window, nullptr), client.Pid()) << "from the window list";
 }
 
 TEST_F(X11Windows, WindowIconsAsTheClientPublishesThem)
