@@ -39,8 +39,6 @@ constexpr ColourKey kColourKeys[kListColourCount] = {
 // The alarm's one beep per refresh.
 constexpr DWORD kAlarmFrequency = 800;
 constexpr DWORD kAlarmDurationMs = 50;
-// The shortest time between two snapshots over which a share is measured, in 100 ns units.
-constexpr LONGLONG kShortestInterval = 2'500'000;
 
 }  // namespace
 
@@ -110,7 +108,6 @@ void CBaseList::ConnectMachine(const std::string& machine)
     DeleteAllEntries();
     m_reader.ConnectMachine(machine);
     m_memoryStatus = MEMORYSTATUS{};
-    m_sampleTime = 0;
     m_machineLoad = 0;
     if (m_view)
         m_view->RedrawWindow();
@@ -121,7 +118,6 @@ void CBaseList::ConnectLocal()
     DeleteAllEntries();
     m_reader.ConnectLocal();
     ReadMemoryFigures();
-    m_sampleTime = 0;
     m_machineLoad = 0;
     if (m_view)
         m_view->RedrawWindow();
@@ -293,18 +289,11 @@ int CBaseList::Walk()
 // Every instance is first matched by its identity alone, over the whole snapshot, so that a row
 // taken over by path can only be one whose own process is gone: two live processes from the same
 // executable never trade rows, whatever their order in the snapshot.
-bool CBaseList::RefreshFromSnapshot()
+void CBaseList::RefreshFromSnapshot()
 {
     const int countBefore = GetCount();
     const int records = Walk();
-    const LONGLONG sampleTime = m_reader.GetSnapshotTime();
-    // A remote machine whose next sample has not arrived serves the last one again, and a
-    // refresh right after another (a resize refreshes at once) measures too short a time for the
-    // kernel's 10 ms accounting to give a true share: either way the rows keep their figures.
-    const LONGLONG sinceLast = sampleTime - m_sampleTime;
-    if (records > 0 && sampleTime > 0 && m_sampleTime > 0 && sinceLast >= 0 && sinceLast < kShortestInterval)
-        return false;
-    m_sampleTime = sampleTime;
+    m_sampleTime = m_reader.GetSnapshotTime();
     m_machineLoad = 0;
     m_alarmFired = false;
     m_currentIds.clear();
@@ -323,12 +312,10 @@ bool CBaseList::RefreshFromSnapshot()
     Resort();
     if (m_alarmFired)
         Beep(kAlarmFrequency, kAlarmDurationMs);
-    return true;
 }
 
 void CBaseList::RestartMeasurement()
 {
-    m_sampleTime = 0;
     for (CListEntry* entry : m_entries)
         entry->RestartMeasurement();
 }
@@ -385,10 +372,13 @@ void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
 {
     if (entry.IsStale() && m_reader.IsRemote())
         entry.Revive();
-    entry.TakeReading(record.processorTime, WorkingSetOf(entry, record), m_sampleTime);
+    const bool reading = entry.IsDueForReading(m_sampleTime);
+    if (reading)
+        entry.TakeReading(record.processorTime, WorkingSetOf(entry, record), m_sampleTime);
     m_index.MarkMet(entry.GetListPosition());
     NoteInstance(entry, record);
-    entry.Update();
+    if (reading)
+        entry.Update();
     // A fired alarm keeps its mark, but only an alarm still set sounds.
     if (entry.CheckAlarm() && entry.IsAlarmSet())
         m_alarmFired = true;

@@ -142,9 +142,8 @@ protected:
 
     // One refresh: walks the snapshot, matches every instance to a row (by identity, then by
     // image path among the rows not met yet, else a new row), updates the rows, marks the rows
-    // it did not meet stale, re-sorts and beeps once if any alarm has fired. False, with nothing
-    // changed, when the snapshot is the last one served again.
-    bool RefreshFromSnapshot();
+    // it did not meet stale, re-sorts and beeps once if any alarm has fired.
+    void RefreshFromSnapshot();
     // The first row in list order with this path that the refresh in progress has not met (any
     // row outside a refresh); null for an empty path.
     CListEntry* FindFirstByPath(const std::string& path);
@@ -158,7 +157,7 @@ protected:
 
     CPerfData m_reader;
     int m_machineLoad = 0;   // percent of the machine busy after the last refresh; 0 unmeasured
-    LONGLONG m_sampleTime = 0;  // GetSnapshotTime of the last refresh's snapshot; 0 for none
+    LONGLONG m_sampleTime = 0;  // GetSnapshotTime of the refresh in progress (or the last one)
     std::string m_title;     // header text
     HICON m_icon = nullptr;  // header icon; owned by the process list, shared by the thread list
     int m_responsivenessTimeout = 5000;  // ms a window is given to answer

@@ -98,6 +98,12 @@ void CListEntry::TakeReading(double processorTime, ULONGLONG workingSet, LONGLON
     m_workingSet = workingSet;
 }
 
+bool CListEntry::IsDueForReading(LONGLONG sampleTime) const
+{
+    const LONGLONG since = sampleTime - m_currentSampleTime;
+    return m_baseline || sampleTime <= 0 || m_currentSampleTime <= 0 || since < 0 || since >= kShortestInterval;
+}
+
 CTimeSpan CListEntry::GetDuration() const
 {
     constexpr LONGLONG kUnitsPerSecond = 10'000'000;

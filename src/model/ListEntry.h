@@ -58,6 +58,12 @@ public:
     void StartReadings(double processorTime, LONGLONG sampleTime);
     void TakeReading(double processorTime, ULONGLONG workingSet, LONGLONG sampleTime);
     void RestartMeasurement() { m_baseline = true; }
+    // Whether a snapshot taken at this time gives the row a new reading. The same sample served
+    // again (a remote machine's next one has not arrived) does not, nor one taken so soon after
+    // the last reading (a resize refreshes at once) that the kernel's 10 ms accounting cannot
+    // give a true share over it: the row then keeps its figures.
+    bool IsDueForReading(LONGLONG sampleTime) const;
+    static constexpr LONGLONG kShortestInterval = 2'500'000;  // 100 ns units: a quarter second
     // A share has been measured since the last baseline.
     bool HasShare() const { return m_hasShare; }
     // The processor share of the last reading in percent of the whole machine, unrounded; 0 for

@@ -22,8 +22,8 @@ void CThreadList::Refresh(BOOL autoClear)
 {
     if (!m_hasOwner)
         return;
-    if (RefreshFromSnapshot())
-        UpdateMachineLoad();
+    RefreshFromSnapshot();
+    UpdateMachineLoad();
     if (autoClear)
         ClearStale(nullptr);
 }
@@ -47,8 +47,10 @@ void CThreadList::UpdateMachineLoad()
         m_idle = std::make_unique<CListEntry>(this, CListEntry::kFreeResourcesLabel, 0, std::string());
         m_idle->StartReadings(idle.processorTime, m_sampleTime);
     }
-    m_idle->TakeReading(idle.processorTime, 0, m_sampleTime);
     m_machineLoad = m_idle->HasShare() ? 100 - static_cast<int>(m_idle->GetCpu()) : 0;
+    if (!m_idle->IsDueForReading(m_sampleTime))
+        return;
+    m_idle->TakeReading(idle.processorTime, 0, m_sampleTime);
     m_idle->Update();
 }
 

@@ -7,12 +7,15 @@
 // is taken over by the next process of the same executable, and tests running alongside start
 // the shared helpers all the time.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "model/ProcessList.h"
@@ -161,6 +164,8 @@ TEST_F(ProcessListChurnTest, KnownProcessEndingBeforeItsWorkingSetKeepsItsRow)
     ASSERT_NE(row, nullptr);
     EXPECT_GT(row->GetWorkingSet(), 0u);
 
+    // A known row reads its working set with its next reading, a quarter second on at least.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(CListEntry::kShortestInterval * 100));
     list.EndAt(Moment::BeforeItsWorkingSet);
     list.Refresh(FALSE);
     ASSERT_EQ(RowOf(list, pid), row);

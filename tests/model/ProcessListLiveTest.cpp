@@ -140,7 +140,7 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung());
 
-    ASSERT_EQ(kill(child.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(child.Freeze());
     list.SetShowUnresponsive(TRUE);  // a second is enough to tell a stopped one
     list.CheckResponding();
     EXPECT_TRUE(row->IsHung());

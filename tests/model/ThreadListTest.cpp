@@ -119,8 +119,8 @@ TEST_F(ThreadListTest, ThreadsSharingAnIdentifierShareARow)
     threads.Refresh(FALSE);
     ASSERT_EQ(threads.GetCount(), 1);
     EXPECT_EQ(threads.GetAt(0)->GetLabel(), "0x0000");
-    EXPECT_EQ(threads.GetAt(0)->GetPreviousTime(), 1'000'000.0) << "the readings of each in turn";
-    EXPECT_EQ(threads.GetAt(0)->GetCurrentTime(), 9'000'000.0);
+    EXPECT_EQ(threads.GetAt(0)->GetCurrentTime(), 1'000'000.0)
+        << "one reading per snapshot, the first instance's: a share is never taken between two threads";
 }
 
 TEST_F(ThreadListTest, MachineLoadComesFromTheIdleProcessOneRefreshLate)

@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -155,6 +158,30 @@ public:
     {
         if (pid_ > 0)
             kill(pid_, signal);
+    }
+
+    // SIGSTOP, then waits (up to 5 s) until the kernel shows the child stopped: a signal is
+    // delivered some time after kill returns, later still on a loaded machine.
+    bool Freeze() const
+    {
+        Signal(SIGSTOP);
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            if (State() == 'T')
+                return true;
+            usleep(10'000);
+        }
+        return false;
+    }
+
+    // The state letter of /proc/<pid>/stat, or '?'.
+    char State() const
+    {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", pid_);
+        std::ifstream in(path);
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
     }
 
 private:

@@ -79,7 +79,7 @@ TEST_F(CheckRespondingTest, ClientWithoutPidIsCheckedThroughTheServersRecord)
     ASSERT_EQ(row->GetWindow(), client.window);
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung());
-    client.process.Signal(SIGSTOP);
+    ASSERT_TRUE(client.process.Freeze());
     list.Refresh(FALSE);
     list.CheckResponding();
     EXPECT_TRUE(row->IsHung()) << "stopped, it cannot answer";
@@ -128,7 +128,7 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     ASSERT_EQ(live->GetId(), pid);
     ASSERT_TRUE(live->GetWindow());
 
-    child.Signal(SIGSTOP);
+    ASSERT_TRUE(child.Freeze());
     list.CheckResponding();
     EXPECT_TRUE(live->IsHung()) << "the live process was checked";
     EXPECT_FALSE(ended->IsHung());
