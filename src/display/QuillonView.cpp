@@ -198,7 +198,9 @@ void CQuillonView::NameMachine()
 {
     if (!m_frame)
         return;
-    m_frame->SetProcessorText(std::to_string(m_currentList->GetProcessorCount()));
+    // A machine that has not said how many processors it has shows none, not a guess.
+    const bool known = m_currentList->IsProcessorCountKnown();
+    m_frame->SetProcessorText(known ? std::to_string(m_currentList->GetProcessorCount()) : std::string());
     m_frame->SetMachineText(MachineText());
 }
 
@@ -238,11 +240,10 @@ void CQuillonView::OnTimer()
     CBaseList* list = m_currentList;
     // A remote machine's figures are those its last snapshot brought.
     const MEMORYSTATUS memory = list->IsRemote() ? list->MemoryStatus() : ReadMemoryStatus();
-    const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
     if (m_frame) {
         m_frame->SetLoad(list->GetMachineLoad(), PageFileLoad(memory));
         m_frame->SetProcessCountText(std::to_string(list->GetCount()));
-        m_frame->SetMemoryText(std::to_string(used / 1024) + " / " + std::to_string(memory.dwTotalPageFile / 1024));
+        m_frame->SetMemoryText(MemoryText(memory));
         m_frame->SetDuration(FormatDuration(GetDuration()));
     }
     list->Refresh(m_autoClear);
@@ -253,6 +254,15 @@ void CQuillonView::OnTimer()
     UpdateScrollBar();
     update();
     UpdateCommandStates();
+}
+
+// "used / total" page file in kilobytes; nothing for a machine that has given no figures yet.
+std::string CQuillonView::MemoryText(const MEMORYSTATUS& memory)
+{
+    if (memory.dwTotalPhys == 0 && memory.dwTotalPageFile == 0)
+        return {};
+    const ULONGLONG used = memory.dwTotalPageFile - memory.dwAvailPageFile;
+    return std::to_string(used / 1024) + " / " + std::to_string(memory.dwTotalPageFile / 1024);
 }
 
 CTimeSpan CQuillonView::GetDuration() const

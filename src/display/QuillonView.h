@@ -95,6 +95,7 @@ public:
     CTimeSpan GetDuration() const;
     // As the dialog bar shows it: "HH:MM:SS", with the days before it ("D.HH:MM:SS") past 24 hours.
     static std::string FormatDuration(const CTimeSpan& duration);
+    static std::string MemoryText(const MEMORYSTATUS& memory);
     BOOL GetAutoClear() const { return m_autoClear; }
     BOOL GetFullGradient() const override { return m_fullGradient; }
     BOOL GetApplicationsOnly() const { return m_applicationsOnly; }

@@ -106,6 +106,7 @@ public:
     // a share is only ever measured between two snapshots the user saw one after the other.
     virtual void RestartMeasurement();
     int GetProcessorCount() const { return m_reader.GetProcessorCount(); }
+    bool IsProcessorCountKnown() const { return m_reader.IsProcessorCountKnown(); }
     std::string GetMachineName() const { return m_reader.GetMachineName(); }
     // The memory figures of the refresh in progress (or the last one), shared by its rows.
     const MEMORYSTATUS& MemoryStatus() const { return m_memoryStatus; }

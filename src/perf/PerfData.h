@@ -63,6 +63,8 @@ public:
     BOOL GetMemoryStatus(MEMORYSTATUS& status) const;
     std::string GetMachineName() const { return m_machineName; }
     int GetProcessorCount() const { return m_processorCount; }
+    // This machine's count is always known; a remote machine's once it has given it.
+    bool IsProcessorCountKnown() const { return !IsRemote() || m_processorCountKnown; }
 
     BOOL GetFirstProcess(PerfInstance& record);
     BOOL GetNextProcess(PerfInstance& record);

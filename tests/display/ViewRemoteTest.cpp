@@ -89,6 +89,10 @@ TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
         view->ConnectTo(c.typed);
         EXPECT_TRUE(TickUntil([&] { return frame.machine == c.shown; })) << frame.machine;
         EXPECT_EQ(view->GetProcessList().GetCount(), 0);
+        // Nothing of this machine's, or of the one before, stands for a machine never reached.
+        EXPECT_EQ(frame.processors, "") << c.typed;
+        EXPECT_EQ(frame.memory, "") << c.typed;
+        EXPECT_EQ(frame.processorLoad, 0) << c.typed;
     }
     close(holder);
 }
