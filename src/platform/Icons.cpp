@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,10 +17,14 @@
 #include <QStandardPaths>
 
 #include "platform/DesktopEntry.h"
+#include "platform/ProcFiles.h"
 
 namespace {
 
-constexpr qint64 MaxDesktopEntryBytes = 256 * 1024;
+// Anyone who may write the user's data folders chooses these files: each is read only when it is
+// a regular file, and only up to its bound.
+constexpr std::size_t MaxDesktopEntryBytes = 256 * 1024;
+constexpr std::size_t MaxIconFileBytes = 32u << 20;
 
 QStringList DataDirectories()
 {
@@ -44,12 +48,18 @@ QString ResolvedProgram(const QString& program)
     return canonical.isEmpty() ? found : canonical;
 }
 
+std::optional<QByteArray> ReadUserFile(const QString& path, std::size_t maxBytes)
+{
+    const std::optional<std::string> contents = ReadRegularFile(QFile::encodeName(path).constData(), maxBytes);
+    if (!contents)
+        return std::nullopt;
+    return QByteArray(contents->data(), static_cast<qsizetype>(contents->size()));
+}
+
 std::optional<DesktopEntry> ReadDesktopEntry(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > MaxDesktopEntryBytes || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ParseDesktopEntry(file.readAll());
+    const std::optional<QByteArray> contents = ReadUserFile(path, MaxDesktopEntryBytes);
+    return contents ? ParseDesktopEntry(*contents) : std::nullopt;
 }
 
 // Icon names by the programs that desktop entries start; the first entry met wins.
@@ -128,7 +138,12 @@ QImage SystemSized(const QImage& picture)
 
 QImage PictureFile(const QString& path)
 {
-    QImageReader reader(path);
+    std::optional<QByteArray> contents = ReadUserFile(path, MaxIconFileBytes);
+    if (!contents)
+        return QImage();
+    QBuffer bytes(&*contents);
+    // The file's name still tells its format when its first bytes do not.
+    QImageReader reader(&bytes, QFileInfo(path).suffix().toLatin1());
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > MaxIconPictureSide || size.height() > MaxIconPictureSide)
         return QImage();
