@@ -23,7 +23,6 @@
 #include "display/FrameSink.h"
 #include "display/ResourceMenus.h"
 #include "model/MemoryStatus.h"
-#include "model/ProcessOps.h"
 #include "platform/MachineSpec.h"
 #include "platform/Process.h"
 #include "platform/System.h"
@@ -566,15 +565,15 @@ void CQuillonView::MapEntryCommands()
             RunAlarmDialog(m_contextEntry, this);
     });
     MapCommand(ID_PROPERTIES, [this] {
-        if (m_contextEntry && !m_currentList->IsRemote())
+        if (m_contextEntry && !m_currentList->IsRemote() && ContextProcessStillRuns())
             RunProperties(*m_contextEntry, this);
     });
     MapCommand(ID_CANCEL_ALARM, [this] {
         if (m_contextEntry)
             m_contextEntry->SetAlarm(FALSE);
     });
-    MapLocalOnly(ID_PROPERTIES);
-    MapLocalOnly(ID_KILL);
+    MapOnLiveProcess(ID_PROPERTIES);
+    MapOnLiveProcess(ID_KILL);
     MapCommand(ID_KILL, [this] {
         if (!m_contextEntry)
             return;
@@ -587,13 +586,27 @@ void CQuillonView::MapEntryCommands()
                     [this](UINT id) { SetPriority(kPriorityClasses[id - ID_PRIORITY_IDLE]); });
     MapUpdateRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME, [this](CCmdUI* ui) {
         ui->SetRadio(m_rowMenuPriority == static_cast<int>(ui->m_nID - ID_PRIORITY_IDLE));
-        ui->Enable(!m_currentList->IsRemote());
+        ui->Enable(ActsOnProcesses());
     });
 }
 
-void CQuillonView::MapLocalOnly(UINT id)
+bool CQuillonView::ActsOnProcesses() const
 {
-    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(!m_currentList->IsRemote()); });
+    return !m_currentList->IsRemote() && !(m_contextEntry && m_contextEntry->IsStale());
+}
+
+void CQuillonView::MapOnLiveProcess(UINT id)
+{
+    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(ActsOnProcesses()); });
+}
+
+// A process found ended here turns its row stale, which the view shows at once.
+bool CQuillonView::ContextProcessStillRuns()
+{
+    if (m_contextEntry->WithProcess([](HANDLE) {}))
+        return true;
+    RedrawWindow();
+    return false;
 }
 
 void CQuillonView::MapDropDowns()
@@ -633,8 +646,10 @@ void CQuillonView::ToggleAlwaysOnTop()
 
 void CQuillonView::SetPriority(DWORD priorityClass)
 {
-    if (m_contextEntry && !m_currentList->IsRemote())
-        GetProcessOps()->SetPriority(m_contextEntry->GetId(), priorityClass);
+    if (!m_contextEntry || m_currentList->IsRemote())
+        return;
+    if (!m_contextEntry->WithProcess([priorityClass](HANDLE process) { SetPriorityClass(process, priorityClass); }))
+        RedrawWindow();
 }
 
 std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)

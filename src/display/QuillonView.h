@@ -159,8 +159,13 @@ private:
     CCommandRouter* Router() const;
     // The toolbar shows states that change without a command: the list shown, the refresh.
     void UpdateCommandStates();
-    // Commands that act on the process itself are disabled while a remote machine is current.
-    void MapLocalOnly(UINT id);
+    // Commands that act on the process itself are disabled while a remote machine is current,
+    // and on a context row whose process has ended.
+    bool ActsOnProcesses() const;
+    void MapOnLiveProcess(UINT id);
+    // Whether the context row's process is still the one it stands for; a row whose process has
+    // ended is marked stale and redrawn. Needs a context entry.
+    bool ContextProcessStillRuns();
     // The machine's name and processor count to the frame.
     void NameMachine();
 

@@ -330,7 +330,9 @@ void CBaseList::RefreshEntry(CListEntry& entry, const PerfInstance& record)
     m_index.MarkMet(entry.GetListPosition());
     NoteInstance(entry, record);
     entry.Update();
-    if (entry.CheckAlarm())
+    // A stale row that a restarted process has taken over stands for a process the user never
+    // set the alarm on: it does not sound.
+    if (!entry.IsStale() && entry.CheckAlarm())
         m_alarmFired = true;
 }
 

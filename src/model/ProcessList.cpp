@@ -75,6 +75,9 @@ ULONGLONG CProcessList::WorkingSetOf(const CListEntry& entry, const PerfInstance
 void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
 {
     entry.SetSnapshotPosition(record.position);
+    // A new row, or one a restarted process has taken over, holds on to its process from now on.
+    if (!IsRemote() && record.id != 0 && !entry.StandsFor(record.id, record.startTime))
+        entry.SetProcess(CProcessIdentity(record.id, record.startTime));
     if (entry.GetId() == 0)
         m_machineLoad = 100 - static_cast<int>(entry.GetCpu());
     else if (entry.Label() != record.name)
@@ -134,12 +137,8 @@ void CProcessList::AnimateIn() { AnimateOutline(FALSE); }
 
 void CProcessList::Kill(CListEntry* entry)
 {
-    if (!entry || IsRemote())
-        return;
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry->GetId())) {
-        TerminateProcess(process, 0);
-        CloseHandle(process);
-    }
+    if (entry && !IsRemote())
+        entry->WithProcess([](HANDLE process) { TerminateProcess(process, 0); });
 }
 
 int CProcessList::PriorityMenuPosition(long priorityClass)
@@ -165,7 +164,10 @@ CListEntry* CProcessList::TrackContextMenu(int x, int y)
     CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
     if (!entry)
         return nullptr;
-    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
+    long priority = -1;
+    if (!IsRemote())
+        entry->WithProcess([&](HANDLE process) { priority = static_cast<long>(GetPriorityClass(process)); });
+    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(priority));
     return entry;
 }
 

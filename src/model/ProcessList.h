@@ -29,7 +29,9 @@ public:
     // Deletes only if it is stale, or every stale row when only is null.
     void ClearStale(CListEntry* only) override;
     void AnimateIn() override;
-    // Ends the process; its row goes stale at the next refresh. Nothing on a remote machine.
+    // Ends the row's process; its row goes stale at the next refresh. Nothing on a remote machine,
+    // and nothing but the stale mark when the row's process has already ended (its identifier
+    // may name another process by now).
     void Kill(CListEntry* entry) override;
     BOOL IsProcessList() const override { return TRUE; }
     // The row under the screen point, after its row menu has been shown; null over no row.

@@ -276,7 +276,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(child.ReadLine().has_value());
-        machine.Serve({{"Idle", 0, 0, 0}, {"child", static_cast<DWORD>(child.Pid()), 0, 1}});
+        // The child's real start: a row acts only on the process that started then.
+        machine.Serve({{"Idle", 0, 0, 0},
+                       {"child", static_cast<DWORD>(child.Pid()), 0, static_cast<ULONGLONG>(child.StartTime())}});
         Open();
         ASSERT_EQ(Current().GetCount(), 2);
         // A double click on the row makes it the context entry, as the row menu would; the

@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/ProcFiles.h"
+#include "platform/ProcParsers.h"
+
 class ChildProcess {
 public:
     // Starts VANTREL_HELPER_DIR/vt_helper_<stem> with the arguments; with runAs set, under that
@@ -134,6 +137,18 @@ public:
     {
         if (pid_ > 0)
             kill(pid_, signal);
+    }
+
+    // The child's start as the Process object counts it, which a row's identity holds.
+    LONGLONG StartTime() const { return StartTimeOf(Pid()); }
+
+    // A process's start in 100 ns units since boot; 0 when its stat cannot be read.
+    static LONGLONG StartTimeOf(pid_t pid)
+    {
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        const std::optional<std::string> stat = ReadProcFile(path.c_str(), 4096);
+        const std::optional<TaskLife> life = stat ? ParseTaskLife(*stat) : std::nullopt;
+        return life ? static_cast<LONGLONG>(TicksToUnits(life->startTicks, sysconf(_SC_CLK_TCK))) : 0;
     }
 
 private:
