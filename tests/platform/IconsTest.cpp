@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Icons.h"
+#include "support/Fifo.h"
 #include "support/TempXdgData.h"
 
 namespace {
@@ -103,6 +104,28 @@ TEST(Icons, EarlierDataFoldersWinAndNewEntriesAreSeen)
     own.write(Entry("Exec=/opt/vt/bin/tool\nIcon=" + redPicture.toUtf8()));
     own.close();
     EXPECT_EQ(IconColourOf("/opt/vt/bin/tool"), red) << "the user's own entry comes first";
+}
+
+// A desktop entry anyone may write can name a FIFO as its icon, or be one: neither holds the
+// lookup, and the other entries still give their icons.
+TEST(Icons, FifosAreSkippedWithoutWaiting)
+{
+    TempXdgData data;
+    const QRgb red = qRgba(200, 0, 0, 255);
+    const QString redPicture = data.Write("pictures/red.png", PngOf(32, 32, red));
+    data.Write("applications/red.desktop", Entry("Exec=/opt/vt/bin/red-tool\nIcon=" + redPicture.toUtf8()));
+    const Fifo picture((data.System() + "/pictures/fifo.png").toStdString());
+    data.Write("applications/fifo-icon.desktop", Entry("Exec=/opt/vt/bin/fifo-icon\nIcon=" +
+                                                        QByteArray::fromStdString(picture.Path())));
+    const Fifo entry((data.System() + "/applications/fifo.desktop").toStdString());
+    ASSERT_TRUE(picture.Made());
+    ASSERT_TRUE(entry.Made());
+
+    const auto colour =
+        Fifo::ReadWithoutWaitingOn({&entry, &picture}, [] { return IconColourOf("/opt/vt/bin/fifo-icon"); });
+    ASSERT_TRUE(colour.has_value()) << "waited on a FIFO";
+    EXPECT_EQ(*colour, 0u) << "no icon from a FIFO";
+    EXPECT_EQ(IconColourOf("/opt/vt/bin/red-tool"), red);
 }
 
 TEST(WindowIcons, PropertyValuesAreCheckedAgainstTheirLength)
