@@ -1,6 +1,7 @@
 #include "display/QuillonView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -310,7 +311,7 @@ void CQuillonView::EntryLeaving(CListEntry* entry)
     if (m_selectedEntry == entry)
         m_selectedEntry = nullptr;
     if (m_contextEntry == entry)
-        m_contextEntry = nullptr;
+        SetContextEntry(nullptr);
     if (m_tooltipEntry == entry)
         m_tooltipEntry = nullptr;
 }
@@ -401,7 +402,7 @@ void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
-        m_contextEntry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
+        SetContextEntry(m_currentList->HitTest(POINT{at.x(), at.y()}, 2));
         // A thread row leads nowhere; empty space and process rows switch.
         if (!m_contextEntry || m_currentList->IsProcessList())
             SwitchList();
@@ -412,7 +413,7 @@ void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
 void CQuillonView::contextMenuEvent(QContextMenuEvent* event)
 {
     // The menu's command arrives from the event loop, after the entry has been stored.
-    m_contextEntry = m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y());
+    SetContextEntry(m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y()));
     event->accept();
 }
 
@@ -565,7 +566,7 @@ void CQuillonView::MapEntryCommands()
             RunAlarmDialog(m_contextEntry, this);
     });
     MapCommand(ID_PROPERTIES, [this] {
-        if (m_contextEntry && !m_currentList->IsRemote() && ContextProcessStillRuns())
+        if (ActOnContextProcess([](HANDLE) {}))
             RunProperties(*m_contextEntry, this);
     });
     MapCommand(ID_CANCEL_ALARM, [this] {
@@ -577,7 +578,8 @@ void CQuillonView::MapEntryCommands()
     MapCommand(ID_KILL, [this] {
         if (!m_contextEntry)
             return;
-        m_currentList->Kill(m_contextEntry);
+        if (ContextRowIsLive())
+            m_currentList->Kill(m_contextEntry);
         RedrawWindow();
     });
     static constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS,
@@ -590,9 +592,22 @@ void CQuillonView::MapEntryCommands()
     });
 }
 
+void CQuillonView::SetContextEntry(CListEntry* entry)
+{
+    m_contextEntry = entry;
+    m_contextId = entry ? entry->GetId() : 0;
+    m_contextStart = entry ? entry->GetStartTime() : 0;
+}
+
+bool CQuillonView::ContextRowIsLive() const
+{
+    return m_contextEntry && !m_contextEntry->IsStale() && m_contextEntry->GetId() == m_contextId &&
+           m_contextEntry->GetStartTime() == m_contextStart;
+}
+
 bool CQuillonView::ActsOnProcesses() const
 {
-    return !m_currentList->IsRemote() && !(m_contextEntry && m_contextEntry->IsStale());
+    return !m_currentList->IsRemote() && (!m_contextEntry || ContextRowIsLive());
 }
 
 void CQuillonView::MapOnLiveProcess(UINT id)
@@ -601,9 +616,11 @@ void CQuillonView::MapOnLiveProcess(UINT id)
 }
 
 // A process found ended here turns its row stale, which the view shows at once.
-bool CQuillonView::ContextProcessStillRuns()
+bool CQuillonView::ActOnContextProcess(const std::function<void(HANDLE)>& act)
 {
-    if (m_contextEntry->WithProcess([](HANDLE) {}))
+    if (m_currentList->IsRemote() || !ContextRowIsLive())
+        return false;
+    if (m_contextEntry->WithProcess(act))
         return true;
     RedrawWindow();
     return false;
@@ -646,10 +663,7 @@ void CQuillonView::ToggleAlwaysOnTop()
 
 void CQuillonView::SetPriority(DWORD priorityClass)
 {
-    if (!m_contextEntry || m_currentList->IsRemote())
-        return;
-    if (!m_contextEntry->WithProcess([priorityClass](HANDLE process) { SetPriorityClass(process, priorityClass); }))
-        RedrawWindow();
+    ActOnContextProcess([priorityClass](HANDLE process) { SetPriorityClass(process, priorityClass); });
 }
 
 std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)
