@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include "platform/DesktopEntry.h"
+#include "platform/IconTheme.h"
 #include "platform/ProcFiles.h"
 
 namespace {
@@ -147,6 +148,9 @@ QImage PictureFile(const QString& path)
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > MaxIconPictureSide || size.height() > MaxIconPictureSide)
         return QImage();
+    // A drawing is rendered at the size it is shown at.
+    if (reader.format() == "svg")
+        reader.setScaledSize(size.scaled(SystemIconSide, SystemIconSide, Qt::KeepAspectRatio));
     return reader.read();
 }
 
@@ -172,6 +176,18 @@ void PrepareIconTheme(const QStringList& dataDirs)
         QIcon::setFallbackThemeName("hicolor");
 }
 
+// Absolute folders only: the toolkit's own resource folders are no files to read.
+QStringList FileFolders(const QStringList& folders)
+{
+    QStringList files;
+    for (const QString& folder : folders)
+        if (QDir::isAbsolutePath(folder))
+            files << folder;
+    return files;
+}
+
+// The theme's icons are found and read here, not by the toolkit, which would open whatever the
+// theme folders hold. Each name is looked up once while the data folders stay as they are.
 QImage ThemeIcon(QString name)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -179,11 +195,21 @@ QImage ThemeIcon(QString name)
     for (const char* extension : {".png", ".svg", ".xpm"})
         if (name.endsWith(extension))
             name.chop(static_cast<qsizetype>(std::strlen(extension)));
-    PrepareIconTheme(DataDirectories());
-    const QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull())
-        return QImage();
-    return icon.pixmap(QSize(SystemIconSide, SystemIconSide)).toImage();
+    const QStringList dirs = DataDirectories();
+    PrepareIconTheme(dirs);
+    static std::map<QString, QImage> found;
+    static QStringList foundSources;
+    const QStringList sources = IndexSources(dirs) << QIcon::themeName();
+    if (sources != foundSources) {
+        found.clear();
+        foundSources = sources;
+    }
+    if (const auto known = found.find(name); known != found.end())
+        return known->second;
+    const QString path = FindThemeIcon(name, SystemIconSide, QIcon::themeName(), QIcon::fallbackThemeName(),
+                                       FileFolders(QIcon::themeSearchPaths()),
+                                       FileFolders(QIcon::fallbackSearchPaths()));
+    return found[name] = path.isEmpty() ? QImage() : PictureFile(path);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A FIFO for tests of readers that must never wait on one, and a guard that runs such a reader:
-// when the reader has not returned long after it should have, the guard opens the FIFO's other
-// end, which lets a reader stuck in open() or read() go, and reports that it was stuck.
+// when the reader has not returned long after it should have, the guard keeps opening the
+// FIFOs' other ends, which lets a reader stuck in open() or read() go, until it returns, and
+// reports that it was stuck.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +41,14 @@ public:
         auto result = std::async(std::launch::async, reader);
         if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
             return result.get();
-        for (const Fifo* fifo : fifos) {
-            const int writer = open(fifo->path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (writer >= 0)
-                close(writer);
-        }
-        result.wait();
+        // A reader let go may open the next FIFO, or the same one again.
+        do {
+            for (const Fifo* fifo : fifos) {
+                const int writer = open(fifo->path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    close(writer);
+            }
+        } while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
         return std::nullopt;
     }
 
