@@ -37,12 +37,15 @@ std::map<QString, Group> ParseGroups(const QByteArray& contents)
     return groups;
 }
 
+// Sizes beyond any screen's are taken for errors, so that no sum of two can overflow.
+constexpr int LargestSide = 1 << 16;
+
 int Number(const Group& group, const char* key, int otherwise)
 {
     const auto found = group.find(key);
     bool ok = false;
     const int value = found == group.end() ? otherwise : found->second.toInt(&ok);
-    return ok && value >= 0 ? value : otherwise;
+    return ok && value >= 0 && value <= LargestSide ? value : otherwise;
 }
 
 std::optional<IconThemeFolder> FolderOf(const QString& path, const Group& group)
