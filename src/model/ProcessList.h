@@ -8,7 +8,10 @@
 // another name (it started another program, or renamed itself) takes the new name and reads the
 // path, window and icon again. The idle process (identifier 0) is
 // the "%Free resources" row, and the machine load is 100 minus its processor share as it stood
-// one refresh earlier. Needs GetProcessOps set.
+// one refresh earlier. A row of this machine holds on to the process it stands for
+// (CListEntry::WithProcess): what is done to the row reaches that process or none. A process that
+// has exited but is not yet reaped is gone from the snapshot, so its row is marked stale as when
+// it has been reaped. Needs GetProcessOps set.
 
 #include "model/BaseList.h"
 
