@@ -51,7 +51,9 @@ HANDLE OpenStarted(DWORD processId, LONGLONG startTime, Opener open)
 }  // namespace
 
 CProcessIdentity::CProcessIdentity(DWORD processId, LONGLONG startTime)
-    : m_id(processId), m_startTime(startTime), m_handle(processId ? OpenStarted(processId, startTime, OpenLastingProcess) : nullptr)
+    : m_id(processId),
+      m_startTime(startTime),
+      m_handle(processId ? OpenStarted(processId, startTime, OpenLastingProcess) : nullptr)
 {
 }
 
