@@ -1,5 +1,5 @@
 // Arbitrary contents of the /proc files behind the process operations: a process's maps (with
-// the path its exe link gives) and statm, and the machine's meminfo, each through its reader.
+// the path its exe link gives), stat and statm, and the machine's meminfo, each through its reader.
 // What the readers promise of any text is checked: modules each once with an absolute path and
 // the executable first when mapped, memory figures never more free than total.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -30,6 +30,15 @@ void ReadMaps(const std::string& maps, const std::optional<std::string>& executa
         Check(modules.front().path == *executable);
 }
 
+// A stat line's state is the letter after the name's last parenthesis.
+void ReadStat(const std::string& stat)
+{
+    if (const std::optional<TaskLife> life = ParseTaskLife(stat)) {
+        const std::size_t close = stat.rfind(')');
+        Check(close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == life->state);
+    }
+}
+
 void ReadMeminfo(const std::string& meminfo, ULONGLONG reserved)
 {
     const MEMORYSTATUS status = MemoryStatusOfMeminfo(meminfo, reserved);
@@ -52,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<std::string> executable;
     if (input.ConsumeBool())
         executable = input.ConsumeRandomLengthString(100);
+    ReadStat(input.ConsumeRandomLengthString(400));
     ReadMaps(input.ConsumeRemainingBytesAsString(), executable);
     return 0;
 }

@@ -108,8 +108,9 @@ void WriteProcSeeds(const std::string& dir)
         "MemTotal:       16318412 kB\nMemFree:         1204312 kB\nMemAvailable:    9876543 kB\n"
         "Buffers:          345678 kB\nSwapTotal:       2097148 kB\nSwapFree:        2000000 kB\n";
     const std::string reserved("\0\0\0\x10\0\0\0\0", 8);
+    const std::string stat = "4711 (vt helper (a)) Z 1 4711 4711 0 -1 4227148 53 0 0 0 0 0 0 0 20 0 1 0 66350 0 0\n";
     Write(dir + "/proc_ops/process", Field("4711 1234 567 89 0 1024 0\n") + Field(meminfo) +
-                                         Field("/usr/bin/vt helper (a)") + maps + "\x01" + reserved);
+                                         Field("/usr/bin/vt helper (a)") + Field(stat) + maps + "\x01" + reserved);
 
     const std::vector<std::uint32_t> twoSizes = {2, 2, 0xFF0000FF, 0x80FFFFFF, 0, 0xFFFFFFFF, 1, 1, 0xFF00FF00};
     Write(dir + "/window_icons/two", Values(twoSizes));
@@ -118,6 +119,11 @@ void WriteProcSeeds(const std::string& dir)
     Write(dir + "/desktop_entry/app",
           "[Desktop Entry]\nType=Application\nName=Helper\nExec=\"/opt/my app/run\" --flag %U\n"
           "TryExec=vt_helper_child\nIcon=utilities-system-monitor\n[Desktop Action New]\nExec=other\n");
+
+    Write(dir + "/icon_theme/index",
+          "[Icon Theme]\nName=Own\nInherits=Adwaita,hicolor\nDirectories=16x16/apps,16x16@2/apps,scalable/apps\n"
+          "[16x16/apps]\nSize=16\nType=Fixed\n[16x16@2/apps]\nSize=16\nScale=2\n"
+          "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n");
 }
 
 }  // namespace
@@ -147,8 +153,6 @@ int main(int argc, char** argv)
         "7 (vt_helper_perf_) S 1 7 7 0 -1 4194560 500 0 0 0 12 34 0 0 20 0 3 0 123456 1000000 200 "
         "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0";
     const std::string taskStat = "8 (worker (a) b) S 1 7 7 0 -1 0 0 0 0 0 5 6 0 0 20 0 3 0 123457 0 0";
-    Write(dir + "/stat_state/stopped", "4711 (vt helper (a)) T" + stat7.substr(stat7.find(" 1 7 7")));
-    Write(dir + "/stat_state/cut", "4711 (x) t 1 2 3");
     Write(dir + "/proc_source/process", Field(stat7) + Field(std::string("/usr/bin/vt_helper_perf_child\0-x\0", 34)) +
                                             Field(taskStat) + Field(taskStat) + Field("12345.67 54321.00\n") +
                                             "cpu  1 2 3 4 5 6 7 0 0 0\ncpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\n");

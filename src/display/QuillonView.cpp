@@ -1,6 +1,7 @@
 #include "display/QuillonView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -23,7 +24,6 @@
 #include "display/FrameSink.h"
 #include "display/ResourceMenus.h"
 #include "model/MemoryStatus.h"
-#include "model/ProcessOps.h"
 #include "platform/MachineSpec.h"
 #include "platform/Process.h"
 #include "platform/System.h"
@@ -341,7 +341,7 @@ void CQuillonView::EntryLeaving(CListEntry* entry)
     if (m_selectedEntry == entry)
         m_selectedEntry = nullptr;
     if (m_contextEntry == entry)
-        m_contextEntry = nullptr;
+        SetContextEntry(nullptr);
     if (m_tooltipEntry == entry)
         m_tooltipEntry = nullptr;
 }
@@ -437,7 +437,7 @@ void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
-        m_contextEntry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
+        SetContextEntry(m_currentList->HitTest(POINT{at.x(), at.y()}, 2));
         // A thread row leads nowhere; empty space and process rows switch.
         if (!m_contextEntry || m_currentList->IsProcessList())
             SwitchList();
@@ -448,7 +448,7 @@ void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
 void CQuillonView::contextMenuEvent(QContextMenuEvent* event)
 {
     // The menu's command arrives from the event loop, after the entry has been stored.
-    m_contextEntry = m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y());
+    SetContextEntry(m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y()));
     event->accept();
 }
 
@@ -601,19 +601,20 @@ void CQuillonView::MapEntryCommands()
             RunAlarmDialog(m_contextEntry, this);
     });
     MapCommand(ID_PROPERTIES, [this] {
-        if (m_contextEntry && !m_currentList->IsRemote())
+        if (ActOnContextProcess([](HANDLE) {}))
             RunProperties(*m_contextEntry, this);
     });
     MapCommand(ID_CANCEL_ALARM, [this] {
         if (m_contextEntry)
             m_contextEntry->SetAlarm(FALSE);
     });
-    MapLocalOnly(ID_PROPERTIES);
-    MapLocalOnly(ID_KILL);
+    MapOnLiveProcess(ID_PROPERTIES);
+    MapOnLiveProcess(ID_KILL);
     MapCommand(ID_KILL, [this] {
         if (!m_contextEntry)
             return;
-        m_currentList->Kill(m_contextEntry);
+        if (ContextRowIsLive())
+            m_currentList->Kill(m_contextEntry);
         RedrawWindow();
     });
     static constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS,
@@ -622,13 +623,42 @@ void CQuillonView::MapEntryCommands()
                     [this](UINT id) { SetPriority(kPriorityClasses[id - ID_PRIORITY_IDLE]); });
     MapUpdateRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME, [this](CCmdUI* ui) {
         ui->SetRadio(m_rowMenuPriority == static_cast<int>(ui->m_nID - ID_PRIORITY_IDLE));
-        ui->Enable(!m_currentList->IsRemote());
+        ui->Enable(ActsOnProcesses());
     });
 }
 
-void CQuillonView::MapLocalOnly(UINT id)
+void CQuillonView::SetContextEntry(CListEntry* entry)
 {
-    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(!m_currentList->IsRemote()); });
+    m_contextEntry = entry;
+    m_contextId = entry ? entry->GetId() : 0;
+    m_contextStart = entry ? entry->GetStartTime() : 0;
+}
+
+bool CQuillonView::ContextRowIsLive() const
+{
+    return m_contextEntry && !m_contextEntry->IsStale() && m_contextEntry->GetId() == m_contextId &&
+           m_contextEntry->GetStartTime() == m_contextStart;
+}
+
+bool CQuillonView::ActsOnProcesses() const
+{
+    return !m_currentList->IsRemote() && (!m_contextEntry || ContextRowIsLive());
+}
+
+void CQuillonView::MapOnLiveProcess(UINT id)
+{
+    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(ActsOnProcesses()); });
+}
+
+// A process found ended here turns its row stale, which the view shows at once.
+bool CQuillonView::ActOnContextProcess(const std::function<void(HANDLE)>& act)
+{
+    if (m_currentList->IsRemote() || !ContextRowIsLive())
+        return false;
+    if (m_contextEntry->WithProcess(act))
+        return true;
+    RedrawWindow();
+    return false;
 }
 
 void CQuillonView::MapDropDowns()
@@ -668,8 +698,7 @@ void CQuillonView::ToggleAlwaysOnTop()
 
 void CQuillonView::SetPriority(DWORD priorityClass)
 {
-    if (m_contextEntry && !m_currentList->IsRemote())
-        GetProcessOps()->SetPriority(m_contextEntry->GetId(), priorityClass);
+    ActOnContextProcess([priorityClass](HANDLE process) { SetPriorityClass(process, priorityClass); });
 }
 
 std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)

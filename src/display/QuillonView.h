@@ -20,6 +20,7 @@
 //
 // User-interface thread only. Timer ticks keep arriving while menus and dialogs are open.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -163,8 +164,19 @@ private:
     CCommandRouter* Router() const;
     // The toolbar shows states that change without a command: the list shown, the refresh.
     void UpdateCommandStates();
-    // Commands that act on the process itself are disabled while a remote machine is current.
-    void MapLocalOnly(UINT id);
+    // The entry commands act on the process the row stood for when it was chosen, not on one
+    // that has taken the row over since (a restarted program keeps its row).
+    void SetContextEntry(CListEntry* entry);
+    // The context row is not stale and stands for the process it was chosen for.
+    bool ContextRowIsLive() const;
+    // Commands that act on the process itself are disabled while a remote machine is current,
+    // and on a context row that is not live.
+    bool ActsOnProcesses() const;
+    void MapOnLiveProcess(UINT id);
+    // Runs act on the context row's process while the row is live and its process still the one
+    // (CListEntry::WithProcess); a row whose process has ended is marked stale and redrawn.
+    // True when act ran.
+    bool ActOnContextProcess(const std::function<void(HANDLE)>& act);
     // The machine's name and processor count to the frame.
     void NameMachine();
 
@@ -188,6 +200,8 @@ private:
     qint64 m_runningMsBefore = 0;           // running time of the earlier stretches, ms
     CListEntry* m_tooltipEntry = nullptr;   // entry whose tip shows; in a list or null
     CListEntry* m_contextEntry = nullptr;   // target of the entry commands; in a list or null
+    DWORD m_contextId = 0;                  // the context row's process when the row was chosen
+    LONGLONG m_contextStart = 0;
     CListEntry* m_selectedEntry = nullptr;  // drawn selected; in a list or null
     BOOL m_alwaysOnTop = FALSE;             // not stored: every run starts without it
     int m_rowMenuPriority = -1;             // item of "&Priority" bulleted in the row menu; -1 none

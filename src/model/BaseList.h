@@ -143,7 +143,7 @@ protected:
 
     // One refresh: walks the snapshot, matches every instance to a row (by identity, then by
     // image path among the rows not met yet, else a new row), updates the rows, marks the rows
-    // it did not meet stale, re-sorts and beeps once if any alarm has fired.
+    // it did not meet stale, re-sorts and beeps once if the alarm of any live row has fired.
     void RefreshFromSnapshot();
     // The first row in list order with this path that the refresh in progress has not met (any
     // row outside a refresh); null for an empty path.

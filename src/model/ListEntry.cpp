@@ -201,13 +201,21 @@ BOOL CListEntry::CheckAlarm()
     return m_alarmFired;
 }
 
+bool CListEntry::WithProcess(const std::function<void(HANDLE)>& act)
+{
+    if (m_stale || !m_process.NamesProcess())
+        return false;
+    if (m_process.WithProcess(act))
+        return true;
+    MarkStale(TRUE);
+    return false;
+}
+
 std::string CListEntry::GetNameTip()
 {
     // A remote machine's processes cannot be asked: no class is named for them.
-    if (m_owner && m_owner->IsProcessList() && !m_owner->IsRemote()) {
-        const LONG priority = GetProcessOps()->GetPriority(m_id);
-        m_priorityClass = priority > 0 ? static_cast<DWORD>(priority) : 0;
-    }
+    if (m_owner && m_owner->IsProcessList() && !m_owner->IsRemote())
+        WithProcess([this](HANDLE process) { m_priorityClass = ::GetPriorityClass(process); });
     char head[32];
     std::snprintf(head, sizeof head, "[%lu] ", static_cast<unsigned long>(m_id));
     std::string tip = head + m_label + PriorityText(m_priorityClass);
@@ -216,7 +224,7 @@ std::string CListEntry::GetNameTip()
     return tip;
 }
 
-std::string CListEntry::GetMemoryTip() const
+std::string CListEntry::GetMemoryTip()
 {
     // A remote machine's figures are those of its last snapshot.
     const bool remote = m_owner && m_owner->IsRemote();
@@ -226,7 +234,14 @@ std::string CListEntry::GetMemoryTip() const
         if (status.dwTotalPageFile >= status.dwAvailPageFile)
             kilobytes = (status.dwTotalPageFile - status.dwAvailPageFile) >> 10;
     } else {
-        kilobytes = (remote ? m_workingSet : GetProcessOps()->GetWorkingSet(m_id)) >> 10;
+        ULONGLONG bytes = m_workingSet;
+        ULONGLONG live = 0;
+        // The figure is read by identifier: it is the row's process's only if that process was
+        // still the one after the read too.
+        if (!remote && WithProcess([&](HANDLE) { live = GetProcessOps()->GetWorkingSet(m_id); }) &&
+            WithProcess([](HANDLE) {}))
+            bytes = live;
+        kilobytes = bytes >> 10;
     }
     return FormatKilobytes(kilobytes);
 }

@@ -11,11 +11,13 @@
 // image that the row would otherwise keep is the display's to make).
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "model/History.h"
 #include "platform/GdiObjects.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/TimeSpan.h"
 #include "platform/WinTypes.h"
 #include "platform/Windows.h"
@@ -76,10 +78,22 @@ public:
     // has ever fired.
     BOOL CheckAlarm();
 
-    // "[id] label", the process's priority class named, " - Not Responding" when hung.
+    // The process the row of a local process stands for; the rows of threads, of the idle
+    // process and of a remote machine stand for none.
+    void SetProcess(CProcessIdentity process) { m_process = std::move(process); }
+    bool StandsFor(DWORD id, LONGLONG startTime) const { return m_process.Is(id, startTime); }
+    // Runs act with a handle on the row's process while the row is live and its process still
+    // the one (platform/ProcessIdentity.h). A row whose process has ended, or is now another,
+    // is marked stale instead; a row that stands for no process is left as it is. True when act
+    // ran.
+    bool WithProcess(const std::function<void(HANDLE)>& act);
+
+    // "[id] label", the process's priority class named, " - Not Responding" when hung. The class
+    // is read afresh while the row's process is still the one, else the last one read stays.
     std::string GetNameTip();
-    // The working set (or, for the idle row, the page file in use) in Kb up to 10000, else in Mb.
-    std::string GetMemoryTip() const;
+    // The working set (or, for the idle row, the page file in use) in Kb up to 10000, else in Mb:
+    // read afresh while the row's process is still the one, else the last refresh's figure.
+    std::string GetMemoryTip();
     static std::string FormatKilobytes(ULONGLONG kilobytes);
 
     // The display's layout, hit rectangles and drawing of the row, through the owner's view.
@@ -191,4 +205,5 @@ private:
     DWORD m_id = 0;                 // process or thread identifier
     std::string m_label;            // instance name, kFreeResourcesLabel, or "0x%04x" for threads
     DWORD m_priorityClass = 0;      // process entries: the class as last read for the name tooltip
+    CProcessIdentity m_process;     // local process entries: the process the row stands for
 };

@@ -79,6 +79,9 @@ void CProcessList::NoteInstance(CListEntry& entry, const PerfInstance& record)
 {
     m_liveIdentities.push_back({record.id, record.startTime});
     entry.SetSnapshotPosition(record.position);
+    // A new row, or one a restarted process has taken over, holds on to its process from now on.
+    if (!IsRemote() && record.id != 0 && !entry.StandsFor(record.id, record.startTime))
+        entry.SetProcess(CProcessIdentity(record.id, record.startTime));
     if (entry.GetId() == 0)
         m_machineLoad = entry.HasShare() ? 100 - static_cast<int>(entry.GetCpu()) : 0;
     else if (entry.Label() != record.name)
@@ -152,12 +155,8 @@ void CProcessList::AnimateIn() { AnimateOutline(FALSE); }
 
 void CProcessList::Kill(CListEntry* entry)
 {
-    if (!entry || IsRemote())
-        return;
-    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry->GetId())) {
-        TerminateProcess(process, 0);
-        CloseHandle(process);
-    }
+    if (entry && !IsRemote())
+        entry->WithProcess([](HANDLE process) { TerminateProcess(process, 0); });
 }
 
 int CProcessList::PriorityMenuPosition(long priorityClass)
@@ -183,7 +182,10 @@ CListEntry* CProcessList::TrackContextMenu(int x, int y)
     CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
     if (!entry)
         return nullptr;
-    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
+    long priority = -1;
+    if (!IsRemote())
+        entry->WithProcess([&](HANDLE process) { priority = static_cast<long>(GetPriorityClass(process)); });
+    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(priority));
     return entry;
 }
 

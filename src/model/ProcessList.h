@@ -8,7 +8,10 @@
 // another name (it started another program, or renamed itself) takes the new name and reads the
 // path, window and icon again. The idle process (identifier 0) is
 // the "%Free resources" row, and the machine load is 100 minus its processor share as it stood
-// one refresh earlier. Needs GetProcessOps set.
+// one refresh earlier. A row of this machine holds on to the process it stands for
+// (CListEntry::WithProcess): what is done to the row reaches that process or none. A process that
+// has exited but is not yet reaped is gone from the snapshot, so its row is marked stale as when
+// it has been reaped. Needs GetProcessOps set.
 
 #include <vector>
 
@@ -35,7 +38,9 @@ public:
     // Deletes only if it is stale, or every stale row when only is null.
     void ClearStale(CListEntry* only) override;
     void AnimateIn() override;
-    // Ends the process; its row goes stale at the next refresh. Nothing on a remote machine.
+    // Ends the row's process; its row goes stale at the next refresh. Nothing on a remote machine,
+    // and nothing but the stale mark when the row's process has already ended (its identifier
+    // may name another process by now).
     void Kill(CListEntry* entry) override;
     BOOL IsProcessList() const override { return TRUE; }
     // The row under the screen point, after its row menu has been shown; null over no row.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -17,10 +17,15 @@
 #include <QStandardPaths>
 
 #include "platform/DesktopEntry.h"
+#include "platform/IconTheme.h"
+#include "platform/ProcFiles.h"
 
 namespace {
 
-constexpr qint64 MaxDesktopEntryBytes = 256 * 1024;
+// Anyone who may write the user's data folders chooses these files: each is read only when it is
+// a regular file, and only up to its bound.
+constexpr std::size_t MaxDesktopEntryBytes = 256 * 1024;
+constexpr std::size_t MaxIconFileBytes = 32u << 20;
 
 QStringList DataDirectories()
 {
@@ -44,12 +49,18 @@ QString ResolvedProgram(const QString& program)
     return canonical.isEmpty() ? found : canonical;
 }
 
+std::optional<QByteArray> ReadUserFile(const QString& path, std::size_t maxBytes)
+{
+    const std::optional<std::string> contents = ReadRegularFile(QFile::encodeName(path).constData(), maxBytes);
+    if (!contents)
+        return std::nullopt;
+    return QByteArray(contents->data(), static_cast<qsizetype>(contents->size()));
+}
+
 std::optional<DesktopEntry> ReadDesktopEntry(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > MaxDesktopEntryBytes || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return ParseDesktopEntry(file.readAll());
+    const std::optional<QByteArray> contents = ReadUserFile(path, MaxDesktopEntryBytes);
+    return contents ? ParseDesktopEntry(*contents) : std::nullopt;
 }
 
 // Icon names by the programs that desktop entries start; the first entry met wins.
@@ -128,10 +139,18 @@ QImage SystemSized(const QImage& picture)
 
 QImage PictureFile(const QString& path)
 {
-    QImageReader reader(path);
+    std::optional<QByteArray> contents = ReadUserFile(path, MaxIconFileBytes);
+    if (!contents)
+        return QImage();
+    QBuffer bytes(&*contents);
+    // The file's name still tells its format when its first bytes do not.
+    QImageReader reader(&bytes, QFileInfo(path).suffix().toLatin1());
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > MaxIconPictureSide || size.height() > MaxIconPictureSide)
         return QImage();
+    // A drawing is rendered at the size it is shown at.
+    if (reader.format() == "svg")
+        reader.setScaledSize(size.scaled(SystemIconSide, SystemIconSide, Qt::KeepAspectRatio));
     return reader.read();
 }
 
@@ -157,6 +176,18 @@ void PrepareIconTheme(const QStringList& dataDirs)
         QIcon::setFallbackThemeName("hicolor");
 }
 
+// Absolute folders only: the toolkit's own resource folders are no files to read.
+QStringList FileFolders(const QStringList& folders)
+{
+    QStringList files;
+    for (const QString& folder : folders)
+        if (QDir::isAbsolutePath(folder))
+            files << folder;
+    return files;
+}
+
+// The theme's icons are found and read here, not by the toolkit, which would open whatever the
+// theme folders hold. Each name is looked up once while the data folders stay as they are.
 QImage ThemeIcon(QString name)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -164,11 +195,21 @@ QImage ThemeIcon(QString name)
     for (const char* extension : {".png", ".svg", ".xpm"})
         if (name.endsWith(extension))
             name.chop(static_cast<qsizetype>(std::strlen(extension)));
-    PrepareIconTheme(DataDirectories());
-    const QIcon icon = QIcon::fromTheme(name);
-    if (icon.isNull())
-        return QImage();
-    return icon.pixmap(QSize(SystemIconSide, SystemIconSide)).toImage();
+    const QStringList dirs = DataDirectories();
+    PrepareIconTheme(dirs);
+    static std::map<QString, QImage> found;
+    static QStringList foundSources;
+    const QStringList sources = IndexSources(dirs) << QIcon::themeName();
+    if (sources != foundSources) {
+        found.clear();
+        foundSources = sources;
+    }
+    if (const auto known = found.find(name); known != found.end())
+        return known->second;
+    const QString path = FindThemeIcon(name, SystemIconSide, QIcon::themeName(), QIcon::fallbackThemeName(),
+                                       FileFolders(QIcon::themeSearchPaths()),
+                                       FileFolders(QIcon::fallbackSearchPaths()));
+    return found[name] = path.isEmpty() ? QImage() : PictureFile(path);
 }
 
 }  // namespace

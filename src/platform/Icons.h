@@ -10,8 +10,13 @@
 //   Adwaita, with hicolor behind it, searched under the same data folders) or a picture file by
 //   absolute path. The icon is 32 x 32. No entry, no icon, an unloadable picture or one larger
 //   than MaxIconPictureSide on a side: null. Index other than 0: null.
+// - Desktop entries, theme indexes and pictures are anyone's who may write the user's data
+//   folders: each is read only when it is a regular file, opened without blocking and up to a
+//   bound (platform/ProcFiles.h, ReadRegularFile); theme icons are found by our own lookup
+//   (platform/IconTheme.h), not the toolkit's, which would open a FIFO and wait on it.
 // - The entries are read once into an index, read again when the data folders or their
-//   applications folders change; a lookup then costs a few stat calls and map searches.
+//   applications folders change; a lookup then costs a few stat calls and map searches. A theme
+//   icon is looked up once per name while they stay the same.
 // - Theme icons need the GUI application object; without one only picture files load.
 // - WindowIcon gives the window's _NET_WM_ICON as a 32 x 32 icon: the smallest image at least
 //   that large, else the largest, scaled. Null when the window publishes none.

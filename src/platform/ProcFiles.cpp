@@ -2,13 +2,14 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-std::optional<std::string> ReadProcFile(const char* path, std::size_t maxBytes)
+namespace {
+
+// Reads the open descriptor to its end and closes it.
+std::optional<std::string> ReadToEnd(int fd, std::size_t maxBytes)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     std::string contents;
     char chunk[4096];
     for (;;) {
@@ -23,6 +24,30 @@ std::optional<std::string> ReadProcFile(const char* path, std::size_t maxBytes)
         }
         contents.append(chunk, static_cast<std::size_t>(got));
     }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadProcFile(const char* path, std::size_t maxBytes)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    return ReadToEnd(fd, maxBytes);
+}
+
+std::optional<std::string> ReadRegularFile(const char* path, std::size_t maxBytes)
+{
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<unsigned long long>(status.st_size) > maxBytes) {
+        close(fd);
+        return std::nullopt;
+    }
+    return ReadToEnd(fd, maxBytes);
 }
 
 std::optional<unsigned long long> TakeNumber(std::string_view& text)

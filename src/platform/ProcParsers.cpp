@@ -1,12 +1,14 @@
 #include "platform/ProcParsers.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/ProcFiles.h"
 
 namespace {
 
 constexpr ULONGLONG UserAddressSpace = 1ull << 47;
+constexpr ULONGLONG UnitsPerSecond = 10'000'000;
 
 struct ModuleFile {
     std::uintptr_t start = 0;  // the file's first mapping
@@ -29,8 +31,20 @@ bool TakeHex(std::string_view& text, std::uintptr_t& value)
     return used > 0;
 }
 
-// One line: "start-end perms offset dev inode   path". Lines without a file path are skipped.
-void AddMapping(std::string_view line, std::vector<ModuleFile>& files)
+// The files of a maps text in the order first met, each once: a process may map tens of
+// thousands of files, so each path is looked up by hash, never by a walk of those met.
+class ModuleFiles {
+public:
+    // One line: "start-end perms offset dev inode   path". Lines without a file path are skipped.
+    void AddMapping(std::string_view line);
+    std::vector<ModuleFile>& Files() { return m_files; }
+
+private:
+    std::vector<ModuleFile> m_files;
+    std::unordered_map<std::string_view, std::size_t> m_byPath;  // views into the maps text
+};
+
+void ModuleFiles::AddMapping(std::string_view line)
 {
     std::uintptr_t start = 0;
     std::uintptr_t end = 0;
@@ -44,12 +58,11 @@ void AddMapping(std::string_view line, std::vector<ModuleFile>& files)
     if (slash == std::string_view::npos)
         return;
     const std::string_view path = line.substr(slash);
-    auto known = std::find_if(files.begin(), files.end(),
-                              [&](const ModuleFile& f) { return f.path == path; });
-    if (known == files.end())
-        files.push_back(ModuleFile{start, std::string(path), executable});
+    const auto [known, added] = m_byPath.try_emplace(path, m_files.size());
+    if (added)
+        m_files.push_back(ModuleFile{start, std::string(path), executable});
     else
-        known->executable = known->executable || executable;
+        m_files[known->second].executable = m_files[known->second].executable || executable;
 }
 
 // The kB figure of one "Name:   1234 kB" line, in bytes.
@@ -76,12 +89,13 @@ std::optional<ULONGLONG> MeminfoBytes(std::string_view meminfo, std::string_view
 
 std::vector<MappedModule> ParseModuleMaps(std::string_view maps, const std::optional<std::string>& executablePath)
 {
-    std::vector<ModuleFile> files;
+    ModuleFiles met;
     while (!maps.empty()) {
         const std::size_t newline = maps.find('\n');
-        AddMapping(maps.substr(0, newline), files);
+        met.AddMapping(maps.substr(0, newline));
         maps.remove_prefix(newline == std::string_view::npos ? maps.size() : newline + 1);
     }
+    std::vector<ModuleFile>& files = met.Files();
     std::erase_if(files, [](const ModuleFile& f) { return !f.executable; });
     std::sort(files.begin(), files.end(),
               [](const ModuleFile& a, const ModuleFile& b) { return a.start < b.start; });
@@ -96,6 +110,41 @@ std::vector<MappedModule> ParseModuleMaps(std::string_view maps, const std::opti
     for (ModuleFile& file : files)
         modules.push_back({file.start, std::move(file.path)});
     return modules;
+}
+
+ULONGLONG TicksToUnits(ULONGLONG ticks, ULONGLONG ticksPerSecond)
+{
+    const unsigned __int128 units = static_cast<unsigned __int128>(ticks) * UnitsPerSecond / ticksPerSecond;
+    return units > ~ULONGLONG{0} ? ~ULONGLONG{0} : static_cast<ULONGLONG>(units);
+}
+
+std::optional<TaskLife> ParseTaskLife(std::string_view stat)
+{
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+        close + 2 >= stat.size() || stat[close + 1] != ' ')
+        return std::nullopt;
+    TaskLife life;
+    life.state = stat[close + 2];
+    std::string_view rest = stat.substr(close + 3);
+    for (int field = 4; field <= 22; ++field) {
+        const std::optional<unsigned long long> value = TakeNumber(rest);
+        // Fields 5 to 8 and 12 to 19 may be negative; only 20 and 22 are needed whole.
+        if (field == 20 || field == 22) {
+            if (!value)
+                return std::nullopt;
+            (field == 20 ? life.threads : life.startTicks) = *value;
+        }
+        const std::size_t blank = rest.find(' ');
+        rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank);
+    }
+    return life;
+}
+
+bool HasExited(char state, unsigned long long threads)
+{
+    return (state == 'Z' || state == 'X') && threads <= 1;
 }
 
 std::optional<unsigned long long> ParseStatmResident(std::string_view statm)

@@ -23,6 +23,23 @@ struct MappedModule {
 // Lines without a path or with a malformed address range are skipped.
 std::vector<MappedModule> ParseModuleMaps(std::string_view maps, const std::optional<std::string>& executablePath);
 
+// Clock ticks of /proc's times (stat's) in the 100-nanosecond units of the performance data; the
+// largest value when they do not fit.
+ULONGLONG TicksToUnits(ULONGLONG ticks, ULONGLONG ticksPerSecond);
+
+// What a task's stat line ("pid (comm) state ppid ...") tells of its life.
+struct TaskLife {
+    char state = '?';                   // field 3
+    unsigned long long threads = 0;     // field 20
+    unsigned long long startTicks = 0;  // field 22: clock ticks from boot to the task's start
+};
+// nullopt when the name's parentheses or one of the three fields are missing or malformed.
+std::optional<TaskLife> ParseTaskLife(std::string_view stat);
+// Whether a process has exited and only waits for its parent to reap it (a zombie). Its leader
+// shows Z also when it alone has ended while other threads run on: the process lives while any
+// thread but the leader remains.
+bool HasExited(char state, unsigned long long threads);
+
 // The resident pages of a statm text (its second field); nullopt when the first two fields are
 // not both numbers.
 std::optional<unsigned long long> ParseStatmResident(std::string_view statm);

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/PerfTitles.h"
+#include "platform/ProcParsers.h"
 #include "platform/RegValueBytes.h"
 
 namespace {
@@ -44,12 +45,6 @@ bool ParseId(std::string_view text, DWORD& id)
         return false;
     id = static_cast<DWORD>(value);
     return true;
-}
-
-ULONGLONG TicksToUnits(ULONGLONG ticks, ULONGLONG ticksPerSecond)
-{
-    const unsigned __int128 units = static_cast<unsigned __int128>(ticks) * kUnitsPerSecond / ticksPerSecond;
-    return units > ~ULONGLONG{0} ? ~ULONGLONG{0} : static_cast<ULONGLONG>(units);
 }
 
 // Splits off the next blank-separated field of text.
@@ -213,7 +208,8 @@ bool CProcPerfSource::ParseRequest(std::string_view valueName, Request& request)
 }
 
 // A stat line is "pid (comm) state ppid ...": comm may hold blanks and parentheses, so it ends at
-// the last ')'. utime, stime, starttime and startcode are fields 14, 15, 22 and 26; the kernel
+// the last ')'. state, utime, stime, num_threads, starttime and startcode are fields 3, 14, 15,
+// 20, 22 and 26; the kernel
 // shows startcode as 1 to a reader that may not look into the task's memory, 0 for a task
 // without memory (kernel threads, zombies).
 bool CProcPerfSource::ParseStat(std::string_view text, TaskStat& stat)
@@ -229,7 +225,11 @@ bool CProcPerfSource::ParseStat(std::string_view text, TaskStat& stat)
     stat.startCode = 0;
     for (int field = 3; field <= 26 && !rest.empty(); ++field) {
         const std::string_view value = NextField(rest);
-        if (field == 14)
+        if (field == 3)
+            stat.state = value.empty() ? '?' : value.front();
+        else if (field == 20 && !ParseDecimal(value, stat.threads))
+            stat.threads = 0;
+        else if (field == 14)
             times = ParseDecimal(value, stat.utime);
         else if (field == 15)
             times = times && ParseDecimal(value, stat.stime);
@@ -391,6 +391,9 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
         return false;
     if (memory)
         ReadWorkingSet(pid, stat);
+    // A process that has exited is gone, whether or not its parent has reaped it yet.
+    if (HasExited(stat.state, stat.threads))
+        return false;
     const size_t namesBefore = names_.size();
     processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                           TicksToUnits(stat.start, ticksPerSecond_),

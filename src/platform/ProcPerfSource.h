@@ -21,7 +21,8 @@
 // "ID Thread" (4), "ID Process" (4).
 //
 // Every file is read relative to the root's descriptor into a stack buffer; a task that
-// disappears while it is being read is left out. On procfs each process's stat (and statm) stays
+// disappears while it is being read is left out, and so is one that has exited but has not
+// been reaped (a zombie). On procfs each process's stat (and statm) stays
 // open between scans and is read again at offset 0 (platform/ProcDescriptors.h). A process name
 // that the kernel cut to 15 characters is completed from its first argument's base name, read
 // once per process lifetime. One /proc scan per refresh: see Query.
@@ -95,6 +96,8 @@ private:
     // The fields of a task's stat line that a scan uses.
     struct TaskStat {
         std::string_view comm;
+        char state = '?';
+        ULONGLONG threads = 0;
         ULONGLONG utime = 0;
         ULONGLONG stime = 0;
         ULONGLONG start = 0;

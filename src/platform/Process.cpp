@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/ProcDescriptors.h"
 
 // glibc's header has no C++ linkage guards.
 extern "C" {
@@ -32,6 +35,12 @@ namespace {
 constexpr DWORD kHighestProcessId = 4 * 1024 * 1024;
 
 constexpr std::size_t kLongestPath = 4096;
+
+// Libraries that wait with select() can only watch descriptors below this number, and the
+// descriptors the program keeps for a long time are many; those go above it, leaving this many
+// spare, or are not kept at all.
+constexpr int kSelectable = 1024;
+constexpr std::size_t kLastingReserve = 512;
 
 // Reading the executable's link is the check, and its answer is the executable's path, which the
 // process-status calls would read again at once. False when the link cannot be read.
@@ -104,18 +113,39 @@ bool ApplySchedule(pid_t thread, const ThreadSchedule& schedule)
     return setpriority(PRIO_PROCESS, static_cast<id_t>(thread), schedule.nice) == 0;
 }
 
-// Every thread but the main one; a thread that ends meanwhile is simply missed.
-void ApplyToOtherThreads(DWORD processId, const ThreadSchedule& schedule)
+// The process's /proc folder, known to be the handle's process: the pidfd still names the process
+// after the folder was opened, so the identifier had not passed to another when it was.
+int OpenProcessFolder(HANDLE handle)
 {
-    char path[48];
-    std::snprintf(path, sizeof path, "/proc/%u/task", processId);
-    DIR* tasks = opendir(path);
-    if (!tasks)
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%u", handle->processId);
+    const int folder = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0 && !ProcessHandleStillNamesProcess(handle)) {
+        close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+// Every thread but the main one, found in the handle's own process folder and never through its
+// identifier again; a thread that ends meanwhile is simply missed.
+void ApplyToOtherThreads(HANDLE handle, const ThreadSchedule& schedule)
+{
+    const int folder = OpenProcessFolder(handle);
+    if (folder < 0)
         return;
+    const int taskFolder = openat(folder, "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    DIR* tasks = taskFolder >= 0 ? fdopendir(taskFolder) : nullptr;
+    if (!tasks) {
+        if (taskFolder >= 0)
+            close(taskFolder);
+        return;
+    }
     while (const dirent* entry = readdir(tasks)) {
         char* end = nullptr;
         const unsigned long thread = std::strtoul(entry->d_name, &end, 10);
-        if (end != entry->d_name && *end == '\0' && thread != processId)
+        if (end != entry->d_name && *end == '\0' && thread != handle->processId)
             ApplySchedule(static_cast<pid_t>(thread), schedule);
     }
     closedir(tasks);
@@ -136,6 +166,23 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId)
         return nullptr;
     }
     return new ProcessHandle{pidfd, processId, desiredAccess, std::move(executable), nullptr};
+}
+
+HANDLE OpenLastingProcess(DWORD desiredAccess, DWORD processId)
+{
+    if (RaiseOpenFileLimit() < kSelectable + kLastingReserve)
+        return nullptr;
+    HANDLE handle = OpenProcess(desiredAccess, FALSE, processId);
+    if (!handle || handle->pidfd >= kSelectable)
+        return handle;
+    const int high = fcntl(handle->pidfd, F_DUPFD_CLOEXEC, kSelectable);
+    close(handle->pidfd);
+    handle->pidfd = high;
+    if (high < 0 || static_cast<std::size_t>(high) + kLastingReserve > RaiseOpenFileLimit()) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
 }
 
 BOOL CloseHandle(HANDLE handle)
@@ -209,6 +256,6 @@ BOOL SetPriorityClass(HANDLE handle, DWORD priorityClass)
         !ScheduleOfClass(priorityClass, schedule) || !ProcessHandleStillNamesProcess(handle))
         return FALSE;
     const bool mainThreadSet = ApplySchedule(static_cast<pid_t>(handle->processId), schedule);
-    ApplyToOtherThreads(handle->processId, schedule);
+    ApplyToOtherThreads(handle, schedule);
     return mainThreadSet ? TRUE : FALSE;
 }

@@ -40,6 +40,11 @@ constexpr DWORD REALTIME_PRIORITY_CLASS = 0x0100;
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 BOOL CloseHandle(HANDLE handle);
+// OpenProcess for a handle kept a long time (one per row of the process list): its pidfd goes
+// above the descriptors that select() can watch, with room left above it for the program's other
+// descriptors. Null also when the open-file limit leaves no such room; the caller then does
+// without one.
+HANDLE OpenLastingProcess(DWORD desiredAccess, DWORD processId);
 
 // The identifier the handle was opened for.
 DWORD GetProcessId(HANDLE handle);
@@ -55,8 +60,9 @@ DWORD GetPriorityClass(HANDLE handle);
 
 // Needs PROCESS_SET_INFORMATION. IDLE is nice 19, BELOW_NORMAL 10, NORMAL 0, ABOVE_NORMAL -5 and
 // HIGH -10, all under SCHED_OTHER; REALTIME is SCHED_RR at priority 1. Linux keeps these per
-// thread, so every thread of the process gets the class; the result is whether the main thread
-// got it. Raising priority needs CAP_SYS_NICE (or a fitting RLIMIT_NICE / RLIMIT_RTPRIO).
+// thread, so every thread of the process gets the class, found in the process's own /proc folder
+// once the pidfd has shown that folder to be the handle's process; the result is whether the
+// main thread got it. Raising priority needs CAP_SYS_NICE (or a fitting RLIMIT_NICE / RLIMIT_RTPRIO).
 // Another class value fails.
 BOOL SetPriorityClass(HANDLE handle, DWORD priorityClass);
 

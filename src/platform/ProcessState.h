@@ -1,18 +1,7 @@
 #pragma once
 // Whether a process of this machine can run at all just now.
 
-#include <optional>
-#include <string_view>
-
 #include "platform/WinTypes.h"
-
-// What a /proc/<pid>/stat line tells of the task's state and start.
-struct StatRunState {
-    char state = '?';                  // the kernel's state letter
-    unsigned long long startTicks = 0;  // start after boot, in clock ticks
-};
-// Nullopt when the line is not "pid (comm) state ..." with a start time in field 22.
-std::optional<StatRunState> ParseStatRunState(std::string_view stat);
 
 // Whether the process stands stopped (state T, by a signal, or t, by a tracer): it runs no
 // code, so none of its windows can answer. startTime is its start as the snapshots give it

@@ -276,7 +276,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(child.ReadLine().has_value());
-        machine.Serve({{"Idle", 0, 0, 0}, {"child", static_cast<DWORD>(child.Pid()), 0, 1}});
+        // The child's real start: a row acts only on the process that started then.
+        machine.Serve({{"Idle", 0, 0, 0},
+                       {"child", static_cast<DWORD>(child.Pid()), 0, static_cast<ULONGLONG>(child.StartTime())}});
         Open();
         ASSERT_EQ(Current().GetCount(), 2);
         // A double click on the row makes it the context entry, as the row menu would; the
@@ -313,6 +315,37 @@ TEST_F(EntryCommandsTest, KillEndsTheProcessAndItsRowGoesStaleAtTheNextRefresh)
     machine.Serve({{"Idle", 0, 0, 0}});
     view->OnTimer();
     EXPECT_TRUE(Row(1)->IsStale());
+}
+
+// The program was started again while its row was the context entry: the restarted process
+// takes the row over, but the commands chosen for the row were meant for the one that ended.
+TEST_F(EntryCommandsTest, CommandsLeaveAProcessThatTookTheContextRowOverAlone)
+{
+    ChildProcess restarted("child");
+    ASSERT_EQ(restarted.ReadLine(), "ready");
+    const long priority = GetProcessOps()->GetPriority(static_cast<DWORD>(restarted.Pid()));
+    child.Stop();
+    machine.Serve({{"Idle", 0, 0, 0},
+                   {"child", static_cast<DWORD>(restarted.Pid()), 0, static_cast<ULONGLONG>(restarted.StartTime())}});
+    view->OnTimer();
+    ASSERT_EQ(Current().GetCount(), 2);
+    ASSERT_EQ(Row(1)->GetId(), static_cast<DWORD>(restarted.Pid())) << "taken over by its executable";
+    ASSERT_EQ(view->GetContextEntry(), Row(1));
+    bool propertiesShown = false;
+    OnNextDialog([&](QWidget* dialog) {
+        propertiesShown = dialog != nullptr;
+        if (dialog)
+            dialog->close();
+    });
+    for (UINT id : {ID_KILL, ID_PRIORITY_HIGH, ID_PROPERTIES}) {
+        EXPECT_FALSE(Updated(id)->isEnabled()) << id;
+        frame.router.Execute(id);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(propertiesShown) << "no properties of the newcomer";
+    ASSERT_TRUE(restarted.Send("threads 0"));
+    EXPECT_EQ(restarted.ReadLine(5000), "threads") << "still running";
+    EXPECT_EQ(GetProcessOps()->GetPriority(static_cast<DWORD>(restarted.Pid())), priority);
 }
 
 TEST_F(EntryCommandsTest, CancelAlarmDisarmsTheEntryAndKeepsItsThreshold)

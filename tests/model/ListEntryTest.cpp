@@ -271,6 +271,7 @@ TEST(ListEntryTest, NameTooltipNamesTheCurrentPriorityClass)
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<DWORD>(child.Pid());
     CListEntry row(&fixture.list, "perf_child", pid, "");
+    row.SetProcess(CProcessIdentity(pid, child.StartTime()));
     const std::string head = "[" + std::to_string(pid) + "] perf_child";
     ASSERT_TRUE(GetProcessOps()->SetPriority(pid, IDLE_PRIORITY_CLASS));
     EXPECT_EQ(row.GetNameTip(), head + "Idle Priority");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,41 @@ TEST_F(ProcessListLiveTest, TitleIconAndKill)
     EXPECT_EQ(ProcessState(child.Pid()), 'Z');
     EXPECT_NE(RowOf(list, child.Pid()), nullptr) << "the row stays until the next refresh";
     list.Kill(nullptr);
+}
+
+// A zombie has exited; only its parent has yet to read its end. Its row is marked ended by the
+// refresh, and before that by any operation on the row.
+TEST_F(ProcessListLiveTest, AZombiesRowIsMarkedEnded)
+{
+    QTemporaryDir own;
+    const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_zombie");
+    ASSERT_FALSE(path.empty());
+    CProcessList list(&view);
+    ChildProcess first(path, {}, std::nullopt, std::nullopt, 0);
+    ChildProcess second(path, {}, std::nullopt, std::nullopt, 0);
+    ASSERT_EQ(first.ReadLine(), "ready");
+    ASSERT_EQ(second.ReadLine(), "ready");
+    list.Refresh(FALSE);
+    CListEntry* byRefresh = RowOf(list, first.Pid());
+    CListEntry* byOperation = RowOf(list, second.Pid());
+    ASSERT_NE(byRefresh, nullptr);
+    ASSERT_NE(byOperation, nullptr);
+    EXPECT_TRUE(byOperation->WithProcess([](HANDLE) {})) << "running";
+
+    for (const ChildProcess* child : {&first, &second}) {
+        child->Signal(SIGKILL);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child->Pid()), &info, WEXITED | WNOWAIT), 0);
+        ASSERT_EQ(ProcessState(child->Pid()), 'Z') << "ended, not reaped";
+    }
+    EXPECT_FALSE(byOperation->WithProcess([](HANDLE) { ADD_FAILURE() << "acted on a zombie"; }));
+    EXPECT_TRUE(byOperation->IsStale());
+    list.Refresh(FALSE);
+    EXPECT_TRUE(byRefresh->IsStale());
+    EXPECT_EQ(RowOf(list, first.Pid()), byRefresh) << "no new row for the zombie";
+    EXPECT_EQ(std::count_if(list.Entries().begin(), list.Entries().end(),
+                            [&](const CListEntry* e) { return e->GetId() == static_cast<DWORD>(first.Pid()); }),
+              1);
 }
 
 TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "perf/PerfData.h"
+#include "platform/ProcFiles.h"
+#include "platform/ProcParsers.h"
 #include <QTemporaryDir>
 
 #include "support/ChildProcess.h"
@@ -31,12 +33,19 @@ bool FindProcess(CPerfData& data, DWORD id, PerfInstance& found)
     return false;
 }
 
+// The processes /proc shows that have not exited: a zombie waiting for its parent is no process
+// of the Process object.
 std::set<DWORD> ProcessIdsInProc()
 {
     std::set<DWORD> ids;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
-        if (std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
+        const std::optional<std::string> stat = ReadProcFile(path.c_str(), 4096);
+        const std::optional<TaskLife> life = stat ? ParseTaskLife(*stat) : std::nullopt;
+        if (life && !HasExited(life->state, life->threads))
             ids.insert(static_cast<DWORD>(std::strtoul(entry->d_name, nullptr, 10)));
     }
     closedir(proc);

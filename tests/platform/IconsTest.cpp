@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Icons.h"
+#include "support/Fifo.h"
 #include "support/TempXdgData.h"
 
 namespace {
@@ -103,6 +104,46 @@ TEST(Icons, EarlierDataFoldersWinAndNewEntriesAreSeen)
     own.write(Entry("Exec=/opt/vt/bin/tool\nIcon=" + redPicture.toUtf8()));
     own.close();
     EXPECT_EQ(IconColourOf("/opt/vt/bin/tool"), red) << "the user's own entry comes first";
+}
+
+// A desktop entry anyone may write can name a FIFO as its icon, be one, or name a theme icon
+// that is one in a theme whose index is one: none of them holds the lookup, and the other
+// entries still give their icons.
+TEST(Icons, FifosAreSkippedWithoutWaiting)
+{
+    TempXdgData data;
+    const QRgb red = qRgba(200, 0, 0, 255);
+    const QRgb green = qRgba(0, 150, 0, 255);
+    const QString redPicture = data.Write("pictures/red.png", PngOf(32, 32, red));
+    data.Write("applications/red.desktop", Entry("Exec=/opt/vt/bin/red-tool\nIcon=" + redPicture.toUtf8()));
+    data.Write("icons/hicolor/index.theme",
+               "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
+    data.Write("icons/hicolor/32x32/apps/vt-green.png", PngOf(32, 32, green));
+    data.Write("applications/themed.desktop", Entry("Exec=/opt/vt/bin/themed\nIcon=vt-green"));
+    const Fifo picture((data.System() + "/pictures/fifo.png").toStdString());
+    data.Write("applications/fifo-icon.desktop", Entry("Exec=/opt/vt/bin/fifo-icon\nIcon=" +
+                                                        QByteArray::fromStdString(picture.Path())));
+    const Fifo themed((data.System() + "/icons/hicolor/32x32/apps/vt-fifo.png").toStdString());
+    data.Write("applications/fifo-theme.desktop", Entry("Exec=/opt/vt/bin/fifo-theme\nIcon=vt-fifo"));
+    QDir().mkpath(data.System() + "/icons/Adwaita");
+    const Fifo themeIndex((data.System() + "/icons/Adwaita/index.theme").toStdString());
+    const Fifo entry((data.System() + "/applications/fifo.desktop").toStdString());
+    for (const Fifo* fifo : {&picture, &themed, &themeIndex, &entry})
+        ASSERT_TRUE(fifo->Made()) << fifo->Path();
+
+    const struct {
+        const char* file;
+        QRgb colour;
+    } cases[] = {{"/opt/vt/bin/fifo-icon", 0},
+                 {"/opt/vt/bin/fifo-theme", 0},
+                 {"/opt/vt/bin/themed", green},
+                 {"/opt/vt/bin/red-tool", red}};
+    for (const auto& c : cases) {
+        const auto colour =
+            Fifo::ReadWithoutWaitingOn({&entry, &picture, &themed, &themeIndex}, [&] { return IconColourOf(c.file); });
+        ASSERT_TRUE(colour.has_value()) << c.file << ": waited on a FIFO";
+        EXPECT_EQ(*colour, c.colour) << c.file;
+    }
 }
 
 TEST(WindowIcons, PropertyValuesAreCheckedAgainstTheirLength)

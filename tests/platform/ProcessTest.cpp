@@ -164,3 +164,20 @@ TEST(Process, SettingAClassReachesEveryThread)
     }
     CloseHandle(handle);
 }
+
+TEST(Process, LastingHandlesLeaveTheDescriptorsSelectCanWatch)
+{
+    ChildProcess child("child");
+    ASSERT_EQ(child.ReadLine(), "ready");
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    HANDLE handle = OpenLastingProcess(PROCESS_QUERY_INFORMATION, static_cast<DWORD>(child.Pid()));
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 1024 + 512) {
+        EXPECT_EQ(handle, nullptr) << "no room above select()'s descriptors: none is kept";
+        return;
+    }
+    ASSERT_NE(handle, nullptr);
+    EXPECT_GE(ProcessHandlePidfd(handle), 1024);
+    EXPECT_NE(GetPriorityClass(handle), 0u) << "a handle like any other";
+    EXPECT_TRUE(CloseHandle(handle));
+}

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -23,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "platform/ProcFiles.h"
+#include "platform/ProcParsers.h"
 
 class ChildProcess {
 public:
@@ -176,12 +177,25 @@ public:
     // The state letter of /proc/<pid>/stat, or '?'.
     char State() const
     {
-        char path[32];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", pid_);
-        std::ifstream in(path);
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = stat.rfind(')');
-        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+        const std::optional<TaskLife> life = Life(pid_);
+        return life ? life->state : '?';
+    }
+
+    // The child's start as the Process object counts it, which a row's identity holds.
+    LONGLONG StartTime() const { return StartTimeOf(Pid()); }
+
+    // A process's start in 100 ns units since boot; 0 when its stat cannot be read.
+    static LONGLONG StartTimeOf(pid_t pid)
+    {
+        const std::optional<TaskLife> life = Life(pid);
+        return life ? static_cast<LONGLONG>(TicksToUnits(life->startTicks, sysconf(_SC_CLK_TCK))) : 0;
+    }
+
+    static std::optional<TaskLife> Life(pid_t pid)
+    {
+        const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+        const std::optional<std::string> stat = ReadProcFile(path.c_str(), 4096);
+        return stat ? ParseTaskLife(*stat) : std::nullopt;
     }
 
 private:

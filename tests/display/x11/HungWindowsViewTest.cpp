@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 
 #include "display/ViewTesting.h"
-#include "support/SnapshotStart.h"
+#include "support/ChildProcess.h"
 #include "support/X11TestDisplay.h"
 
 namespace {
@@ -30,7 +30,7 @@ protected:
             ASSERT_TRUE(clients_.back()->window);
             const pid_t pid = clients_.back()->process.Pid();
             processes.push_back({ping ? "pinged" : "unpinged", static_cast<DWORD>(pid), 0,
-                                 static_cast<ULONGLONG>(SnapshotStartOf(pid))});
+                                 static_cast<ULONGLONG>(ChildProcess::StartTimeOf(pid))});
         }
         machine.Serve(processes);
         Open(640, HeightForRows(25), false);

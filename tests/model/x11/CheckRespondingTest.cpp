@@ -6,9 +6,9 @@
 
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
+#include "support/ChildProcess.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
-#include "support/SnapshotStart.h"
 #include "support/TempSettings.h"
 #include "support/X11TestDisplay.h"
 
@@ -102,7 +102,7 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     ChildProcess child("renamer");
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<DWORD>(child.Pid());
-    const ULONGLONG start = static_cast<ULONGLONG>(SnapshotStartOf(child.Pid()));
+    const ULONGLONG start = static_cast<ULONGLONG>(child.StartTime());
     CProcessList list(&view_);
     list.SetSortDirection(0);
     list.SetSortType(kSortById);  // equal identifiers keep their order: the ended row first
