@@ -16,11 +16,8 @@ TEST(ProcessStopped, OnlyTheStoppedProcessOfThatStart)
     const LONGLONG start = child.StartTime();
     ASSERT_GT(start, 0);
     EXPECT_FALSE(IsProcessStopped(pid, start)) << "running";
-    child.Signal(SIGSTOP);
-    bool stopped = false;
-    for (int i = 0; i < 200 && !stopped; ++i, usleep(10'000))
-        stopped = IsProcessStopped(pid, start);
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(child.Freeze());
+    EXPECT_TRUE(IsProcessStopped(pid, start));
     EXPECT_TRUE(IsProcessStopped(pid, 0)) << "whichever process holds the identifier";
     EXPECT_FALSE(IsProcessStopped(pid, start - 10'000'000)) << "an earlier process on the identifier";
     child.Signal(SIGCONT);
