@@ -297,7 +297,9 @@ void CBaseList::RefreshFromSnapshot()
     m_machineLoad = 0;
     m_alarmFired = false;
     m_currentIds.clear();
-    ReadMemoryFigures();
+    // Threads have no memory of their own: the thread list's bars need no machine figures.
+    if (IsProcessList())
+        ReadMemoryFigures();
     m_index.Build(m_entries, MatchesStartTime(), IsProcessList(), static_cast<size_t>(records));
     m_refreshing = true;
     m_unmatched.clear();

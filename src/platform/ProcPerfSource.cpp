@@ -119,13 +119,6 @@ template <typename OnId> void ForEachIdEntry(int dirFd, OnId onId)
     }
 }
 
-bool ReadThreadStat(CProcDescriptors& opener, int dirFd, DWORD id, char (&buffer)[1024], std::string_view& text)
-{
-    const ssize_t n = ReadFileAt(opener, dirFd, IdPath(id, "stat").text, buffer, sizeof buffer);
-    text = std::string_view(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-    return n > 0;
-}
-
 LONGLONG MonotonicMs()
 {
     timespec now{};
@@ -150,8 +143,45 @@ CProcPerfSource::CProcPerfSource(std::string procRoot)
 
 CProcPerfSource::~CProcPerfSource()
 {
+    CloseMachineFiles();
     if (rootFd_ >= 0)
         close(rootFd_);
+}
+
+void CProcPerfSource::CloseMachineFiles()
+{
+    for (int* fd : {&uptimeFd_, &statFd_}) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+}
+
+// The machine's own files never go away on procfs: they stay open and are read again from the
+// start. Elsewhere (a tree of ordinary files) each read opens the file by its name.
+ssize_t CProcPerfSource::ReadMachineFile(int& fd, const char* name, char* buffer, size_t size)
+{
+    if (!procfs_)
+        return ReadFileAt(descriptors_, rootFd_, name, buffer, size);
+    if (fd < 0)
+        fd = descriptors_.Open(rootFd_, name);
+    if (fd < 0)
+        return -1;
+    size_t used = 0;
+    while (used < size) {
+        const ssize_t n = pread(fd, buffer + used, size - used, static_cast<off_t>(used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            fd = -1;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(used);
 }
 
 void CProcPerfSource::SetProcRoot(std::string procRoot)
@@ -161,6 +191,9 @@ void CProcPerfSource::SetProcRoot(std::string procRoot)
     rootFd_ = -1;
     procfs_ = false;
     descriptors_.SetKeeping(false);
+    threadDescriptors_.SetKeeping(false);
+    processDescriptors_.SetKeeping(false);
+    CloseMachineFiles();
     memory_.clear();
     memoryScanMs_ = 0;
     root_ = std::move(procRoot);
@@ -176,6 +209,8 @@ bool CProcPerfSource::OpenRoot()
     struct statfs fs {};
     procfs_ = rootFd_ >= 0 && fstatfs(rootFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
     descriptors_.SetKeeping(procfs_);
+    threadDescriptors_.SetKeeping(procfs_);
+    processDescriptors_.SetKeeping(procfs_);
     return rootFd_ >= 0;
 }
 
@@ -268,20 +303,48 @@ bool CProcPerfSource::Scan(const Request& request)
     names_.clear();
     const LONGLONG perfTime = ReadUptime();
     ReadProcessorIdle();
-    if (request.process || request.thread) {
-        ListProcesses();
-        const bool memory = procfs_ && request.process && !request.thread;
-        if (memory)
-            memory_.clear();
-        descriptors_.BeginScan();
-        for (const DWORD pid : pids_)
-            ReadProcess(pid, request, memory);
-        descriptors_.EndScan();
-        memoryScanMs_ = memory ? MonotonicMs() : memoryScanMs_;
-        ForgetEndedProcesses();
-    }
+    if (request.thread && request.oneProcess)
+        ScanOneProcess(request);
+    else if (request.process || request.thread)
+        ScanEveryProcess(request);
     WriteBlock(request, perfTime);
     return true;
+}
+
+void CProcPerfSource::ScanEveryProcess(const Request& request)
+{
+    ListProcesses();
+    const bool memory = procfs_ && request.process && !request.thread;
+    if (memory)
+        memory_.clear();
+    descriptors_.BeginScan();
+    for (const DWORD pid : pids_)
+        ReadProcess(pid, request, memory);
+    descriptors_.EndScan();
+    memoryScanMs_ = memory ? MonotonicMs() : memoryScanMs_;
+    ForgetEndedProcesses();
+}
+
+// The threads of one process (the thread list's refresh) need nothing of the other processes:
+// only that process's stat and its threads' are read, and the descriptors and names the
+// process list keeps for the rest stay as they are for its next refresh.
+void CProcPerfSource::ScanOneProcess(const Request& request)
+{
+    if (request.threadsOf == 0)
+        return;
+    const DWORD pid = request.threadsOf;
+    char buffer[1024];
+    TaskStat stat;
+    processDescriptors_.BeginScan();
+    const ssize_t n = processDescriptors_.Read(rootFd_, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
+    processDescriptors_.EndScan();
+    if (n <= 0 || !ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat) ||
+        HasExited(stat.state, stat.threads))
+        return;
+    processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
+                          TicksToUnits(stat.start, ticksPerSecond_), Keep(ProcessName(pid, stat.comm, stat.start))});
+    if (!ReadThreads(pid, static_cast<DWORD>(processes_.size()), true))
+        processes_.pop_back();
 }
 
 bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
@@ -299,7 +362,7 @@ bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
 LONGLONG CProcPerfSource::ReadUptime()
 {
     char buffer[128];
-    const ssize_t n = ReadFileAt(descriptors_, rootFd_, "uptime", buffer, sizeof buffer);
+    const ssize_t n = ReadMachineFile(uptimeFd_, "uptime", buffer, sizeof buffer);
     if (n <= 0)
         return 0;
     std::string_view text(buffer, static_cast<size_t>(n));
@@ -323,7 +386,7 @@ void CProcPerfSource::ReadProcessorIdle()
         statBuffer_.resize(16384);
     for (;;) {
         processors_.clear();
-        const ssize_t n = ReadFileAt(descriptors_, rootFd_, "stat", statBuffer_.data(), statBuffer_.size());
+        const ssize_t n = ReadMachineFile(statFd_, "stat", statBuffer_.data(), statBuffer_.size());
         const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
         if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
             wholeFile)
@@ -398,8 +461,7 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
     processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                           TicksToUnits(stat.start, ticksPerSecond_),
                           Keep(ProcessName(pid, stat.comm, stat.start))});
-    const bool wantThreads = request.thread && (!request.oneProcess || request.threadsOf == pid);
-    if (wantThreads && !ReadThreads(pid, static_cast<DWORD>(processes_.size()))) {
+    if (request.thread && !ReadThreads(pid, static_cast<DWORD>(processes_.size()), false)) {
         processes_.pop_back();
         names_.resize(namesBefore);
         return false;
@@ -407,23 +469,30 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
     return true;
 }
 
-bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position)
+// keep: the threads' stat files stay open for the next scan of the same process (the thread
+// list refreshes one process again and again); else each is opened for this read alone.
+bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position, bool keep)
 {
     const int taskFd = descriptors_.Open(rootFd_, IdPath(pid, "task").text, O_DIRECTORY);
     if (taskFd < 0)
         return false;
-    const size_t first = threads_.size();
-    ForEachIdEntry(taskFd, [&](DWORD tid) {
+    tids_.clear();
+    ForEachIdEntry(taskFd, [&](DWORD tid) { tids_.push_back(tid); });
+    std::sort(tids_.begin(), tids_.end());
+    if (keep)
+        threadDescriptors_.BeginScan();
+    for (const DWORD tid : tids_) {
         char buffer[1024];
-        std::string_view text;
+        const ssize_t n = keep ? threadDescriptors_.Read(taskFd, tid, CProcDescriptors::kStat, buffer, sizeof buffer)
+                               : ReadFileAt(descriptors_, taskFd, IdPath(tid, "stat").text, buffer, sizeof buffer);
         TaskStat stat;
-        if (ReadThreadStat(descriptors_, taskFd, tid, buffer, text) && ParseStat(text, stat))
+        if (n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat))
             threads_.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
                                 Keep(stat.comm)});
-    });
+    }
+    if (keep)
+        threadDescriptors_.EndScan();
     close(taskFd);
-    std::sort(threads_.begin() + first, threads_.end(),
-              [](const ThreadRecord& a, const ThreadRecord& b) { return a.tid < b.tid; });
     return true;
 }
 

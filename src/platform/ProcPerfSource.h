@@ -9,9 +9,10 @@
 // - the Thread index gives the "Thread" object: for each of those instances in the same order,
 //   its threads, with the Process index as ParentObjectTitleIndex and the process's position as
 //   ParentObjectInstance; "Idle" has one thread per processor (ID Thread 0), "_Total" one;
-// - the number right after the Thread index, if any, is a process identifier: the Thread object
-//   then holds only the threads of that process (still under its position), and only that
-//   process's thread files are read;
+// - the number right after the Thread index, if any, is a process identifier: the Process object
+//   then holds only "Idle", that process (at position 1) and "_Total", the Thread object only
+//   that process's threads, and nothing of the other processes is read (its threads' stat files
+//   stay open from one such scan to the next);
 // - other indexes are ignored. Anything but such a list gives ERROR_FILE_NOT_FOUND.
 // Without the Thread index no thread file is read at all.
 //
@@ -128,7 +129,11 @@ private:
     bool ReadProcess(DWORD pid, const Request& request, bool memory);
     bool ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& stat);
     void ReadWorkingSet(DWORD pid, const TaskStat& stat);
-    bool ReadThreads(DWORD pid, DWORD position);
+    void CloseMachineFiles();
+    ssize_t ReadMachineFile(int& fd, const char* name, char* buffer, size_t size);
+    void ScanEveryProcess(const Request& request);
+    void ScanOneProcess(const Request& request);
+    bool ReadThreads(DWORD pid, DWORD position, bool keep);
     std::string_view ProcessName(DWORD pid, std::string_view comm, ULONGLONG start);
     std::string CompleteFromCommandLine(DWORD pid, std::string_view comm);
     void ForgetEndedProcesses();
@@ -142,6 +147,10 @@ private:
     int rootFd_ = -1;                  // open descriptor of root_, or -1
     bool procfs_ = false;              // root_ is a procfs mount: its files are live tasks
     CProcDescriptors descriptors_;     // kept stat and statm descriptors, procfs only
+    CProcDescriptors threadDescriptors_;   // kept stat descriptors of one process's threads, by tid
+    CProcDescriptors processDescriptors_;  // the kept stat descriptor of that one process
+    int uptimeFd_ = -1;                // procfs only: uptime and stat, kept open; else -1
+    int statFd_ = -1;
     std::vector<ScannedMemory> memory_;  // working sets of the last scan that read statm, by pid
     LONGLONG memoryScanMs_ = 0;        // CLOCK_MONOTONIC end of that scan; 0: none
     ULONGLONG ticksPerSecond_;         // the kernel's clock tick rate for stat times
@@ -151,6 +160,7 @@ private:
     std::string keptName_;
     unsigned scan_ = 0;                // counts scans, to age the name cache
     std::vector<DWORD> pids_;          // process identifiers of the scan, ascending
+    std::vector<DWORD> tids_;          // thread identifiers of the process being read, ascending
     std::vector<ProcessRecord> processes_;
     std::vector<ThreadRecord> threads_;
     std::vector<ProcessorIdle> processors_;

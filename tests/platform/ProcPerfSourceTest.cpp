@@ -178,10 +178,10 @@ TEST_F(ProcPerfSourceTest, ValueNamesSelectObjectsAndOneProcessesThreads)
         {"20", true, false, {}, {}},
         {"  20   999  ", true, false, {}, {}},
         {"20 99999999999", true, false, {}, {}},
-        {"20 30 300", true, true, {"a (b) c", "worker one", "w)(x"}, {7, 7, 7}},
-        {"20 30 0", true, true, {"Idle/0", "Idle/1", "_Total"}, {0, 0, 9}},
+        {"20 30 300", true, true, {"a (b) c", "worker one", "w)(x"}, {1, 1, 1}},
+        {"20 30 0", true, true, {"Idle/0", "Idle/1", "_Total"}, {0, 0, 1}},
         {"20 30 4242", true, true, {}, {}},
-        {"30 20", false, true, {"sh"}, {3}},
+        {"30 20", false, true, {"sh"}, {1}},
         {"999", false, false, {}, {}},
     };
     for (const Case& c : cases) {
@@ -196,7 +196,11 @@ TEST_F(ProcPerfSourceTest, ValueNamesSelectObjectsAndOneProcessesThreads)
         for (size_t i = 0; i < threads->instances.size() && i < c.parents.size(); ++i)
             EXPECT_EQ(threads->instances[i].parentObjectInstance, c.parents[i]) << c.valueName << ' ' << i;
     }
-    EXPECT_EQ(QueryBlock(source, "20 30 300").Object(kProcess)->instances.size(), 10u) << "every process is listed";
+    EXPECT_EQ(QueryBlock(source, "20 30").Object(kProcess)->instances.size(), 9u)
+        << "every process with its threads (one whose task folder is gone is left out)";
+    EXPECT_EQ(QueryBlock(source, "20 30 300").Object(kProcess)->Names(),
+              (std::vector<std::string>{"Idle", "a (b) c", "_Total"}))
+        << "only the process whose threads are asked for";
 
     for (const char* name : {"", "   ", "20 x", "-20", "Counter 009", "20,30"}) {
         std::vector<BYTE> bytes;
@@ -278,7 +282,8 @@ TEST_F(ProcPerfSourceTest, ReadsOnlyTheFilesTheRequestedObjectsNeed)
     QueryBlock(source, "20 30 300");
     opened = watch.Opened();
     EXPECT_TRUE(opened.count("300/task/301/stat"));
-    EXPECT_FALSE(AnyUnder(opened, "20/task") || AnyUnder(opened, "1000/task") || AnyUnder(opened, "7/task"));
+    EXPECT_FALSE(AnyUnder(opened, "20/") || AnyUnder(opened, "1000/") || AnyUnder(opened, "7/"))
+        << "nothing of the other processes";
 }
 
 class ProcPerfRegistryTest : public ProcPerfSourceTest {
