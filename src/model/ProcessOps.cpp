@@ -195,21 +195,40 @@ bool ProcessOps::GetIconArrays(DWORD processId, VARIANT* mask, VARIANT* colour) 
     return icon && IconToArrays(icon, mask, colour);
 }
 
+ProcessOps::~ProcessOps() { ForgetIcons(); }
+
+// The executable is the process's first module; its path comes from the process's own link to
+// it, which costs one read where listing the modules reads the whole memory map.
 HICON ProcessOps::ExtractProcessIcon(DWORD processId) const
 {
     char path[MAX_PATH] = {};
     {
         const OpenedProcess process(ReadAccess, processId);
-        HMODULE executable = nullptr;
-        DWORD needed = 0;
-        if (!process || !EnumProcessModules(process.get(), &executable, sizeof executable, &needed) ||
-            needed < sizeof executable)
+        if (!process || GetModuleFileNameExA(process.get(), nullptr, path, MAX_PATH) == 0)
             return nullptr;
-        GetModuleFileNameExA(process.get(), executable, path, MAX_PATH);
     }
-    if (HICON icon = ExtractIconA(nullptr, path, 0))
+    if (HICON icon = ExecutableIcon(path))
         return icon;
     return WindowIcon(FindProcessWindow(processId));
+}
+
+HICON ProcessOps::ExecutableIcon(const std::string& path) const
+{
+    auto found = m_iconsByPath.find(path);
+    if (found == m_iconsByPath.end()) {
+        if (m_iconsByPath.size() >= kIconCacheSize)
+            ForgetIcons();
+        found = m_iconsByPath.emplace(path, ExtractIconA(nullptr, path.c_str(), 0)).first;
+    }
+    return found->second ? CopyIcon(found->second) : nullptr;
+}
+
+void ProcessOps::ForgetIcons() const
+{
+    for (const auto& [path, icon] : m_iconsByPath)
+        if (icon)
+            DestroyIcon(icon);
+    m_iconsByPath.clear();
 }
 
 bool ProcessOps::IconToArrays(HICON icon, VARIANT* mask, VARIANT* colour)

@@ -3,8 +3,11 @@
 //
 // Every operation but the window lookup opens the process afresh and closes it before it
 // returns; nothing is kept between calls, so a result depends on the arguments and the system
-// alone. The one shortcut: a working set that the performance scan of the last moment read
-// (platform/Psapi.h, GetScannedWorkingSet) is that scan's figure, without opening the process. Failures come back through the results (false, -1, 0, empty text, flag 0, no window);
+// alone. Two shortcuts: a working set that the performance scan of the last moment read
+// (platform/Psapi.h, GetScannedWorkingSet) is that scan's figure, without opening the process;
+// and the icon of an executable is looked up once, then copied for every process of that
+// executable (at most kIconCacheSize executables are kept; past that the cache starts afresh).
+// Failures come back through the results (false, -1, 0, empty text, flag 0, no window);
 // nothing is shown, thrown or logged.
 //
 // The application makes the one instance at start (SetProcessOps) and deletes it at exit; all
@@ -12,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "model/TaskIcon.h"
 #include "platform/GdiObjects.h"
@@ -23,6 +27,13 @@ constexpr int ModuleTableEntries = 1024;
 
 class ProcessOps {
 public:
+    static constexpr size_t kIconCacheSize = 1024;
+
+    ProcessOps() = default;
+    ~ProcessOps();
+    ProcessOps(const ProcessOps&) = delete;
+    ProcessOps& operator=(const ProcessOps&) = delete;
+
     // True when the class was set (the kernel's answer, whatever it then grants).
     bool SetPriority(DWORD processId, DWORD priorityClass) const;
     // The priority class; -1 when the process cannot be opened, 0 when the class cannot be read.
@@ -54,6 +65,11 @@ public:
 private:
     // The executable's desktop-entry icon, else its top-level window's icon; null when neither.
     HICON ExtractProcessIcon(DWORD processId) const;
+    // A copy of the icon of the executable at this path; null when it has none.
+    HICON ExecutableIcon(const std::string& path) const;
+    void ForgetIcons() const;
+
+    mutable std::unordered_map<std::string, HICON> m_iconsByPath;  // owned icons; null: none found
 };
 
 // The application's instance; null until the application sets it, and again after it clears it
