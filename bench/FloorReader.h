@@ -3,16 +3,22 @@
 // For every process one round reads stat and statm with openat into a stack buffer and parses the
 // numbers a refresh needs; with threads it also reads every task's stat; with keepOpen it keeps
 // the descriptors between rounds and reads them again at offset 0 (closing those of processes
-// that have gone). Shared by the floor program and the side-by-side comparison.
+// that have gone). ThreadFloor is the same for the thread list of one process. Shared by the
+// floor program, the benchmarks and the side-by-side comparison.
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -172,6 +178,90 @@ private:
     FloorOptions o_;
     int proc_;
     std::unordered_map<unsigned long long, int> open_;  // kept descriptors by process, task and file
+};
+
+// Nine more threads of this process, waiting until the object goes: ten in all.
+class TenThreads {
+public:
+    TenThreads()
+    {
+        for (int i = 0; i < 9; ++i)
+            m_threads.emplace_back([this] {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_done.wait(hold, [this] { return m_finished; });
+            });
+    }
+    ~TenThreads()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::vector<std::thread> m_threads;
+};
+
+// The least a thread list of one process can read: the folder of its threads, each one's stat
+// (kept open and read again from the start), the process's own stat and the machine's /proc/stat.
+class ThreadFloor {
+public:
+    ThreadFloor() : m_self(Open("/proc/self/stat")), m_machine(Open("/proc/stat")) {}
+    ~ThreadFloor()
+    {
+        for (const auto& [tid, fd] : m_kept)
+            close(fd);
+        close(m_self);
+        close(m_machine);
+    }
+
+    unsigned long long Round()
+    {
+        unsigned long long sum = Parse(m_self) + Parse(m_machine);
+        DIR* task = opendir("/proc/self/task");
+        while (dirent* entry = task ? readdir(task) : nullptr) {
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+                continue;
+            int& fd = m_kept[std::atoi(entry->d_name)];
+            if (fd == 0)
+                fd = Open(("/proc/self/task/" + std::string(entry->d_name) + "/stat").c_str());
+            sum += Parse(fd);
+        }
+        if (task)
+            closedir(task);
+        return sum;
+    }
+
+private:
+    static int Open(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+    // The processor times of a stat line (fields 14 and 15), or the first figure of /proc/stat.
+    static unsigned long long Parse(int fd)
+    {
+        char text[4096];
+        const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+        if (n <= 0)
+            return 0;
+        text[n] = '\0';
+        const char* at = std::strrchr(text, ')');
+        if (!at)
+            return std::strtoull(text + 4, nullptr, 10);
+        for (int field = 2; field < 14 && at; ++field)
+            at = std::strchr(at + 1, ' ');
+        char* end = nullptr;
+        const unsigned long long user = at ? std::strtoull(at, &end, 10) : 0;
+        return user + (end ? std::strtoull(end, nullptr, 10) : 0);
+    }
+
+    int m_self;
+    int m_machine;
+    std::map<int, int> m_kept;
 };
 
 }  // namespace floor_bench

@@ -3,7 +3,8 @@
 // For each population (this machine as it is, then with loadgen's +1000 x 1 thread, +1000 x 10
 // threads and +3000 x 1 thread) it takes rounds that alternate the floor (stat + statm of every
 // process; the same with descriptors kept open), one process-list refresh through every layer and
-// one thread-list refresh of this program's own process, and prints the medians and their
+// one thread-list refresh of this program's own process with ten threads against that thread
+// list's own floor (its stat, its threads' stat kept open, /proc/stat), and prints the medians and their
 // ratios, with the cost of a first refresh that makes every row. Then the model alone over
 // hand-built 1,000 and 10,000 processes, one paint of a full-screen view of 45 rows after a
 // refresh against the base population's refresh, and the whole program (offscreen, Normal speed) next to
@@ -153,7 +154,8 @@ struct PopulationFigures {
     double floor = 0;      // stat + statm of every process, ms
     double keptFloor = 0;  // the same with kept descriptors
     double refresh = 0;    // one process-list refresh, ms
-    double threads = 0;    // one thread-list refresh of this process, ms
+    double threads = 0;    // one thread-list refresh of this process (ten threads), ms
+    double threadFloor = 0;  // that process's stat, its threads' stat kept open, /proc/stat, ms
     double first = 0;      // a first refresh that makes every row, ms
     int rows = 0;
     double bytesPerRow = 0;  // heap the rows of a first refresh take
@@ -175,6 +177,7 @@ size_t HeapBytes()
 
 PopulationFigures MeasurePopulation(int rounds)
 {
+    TenThreads threadsToShow;  // the thread list shows this process: ten threads of its own
     PopulationFigures figures;
     LiveMachine machine;
     FloorReader floor({false, false});
@@ -188,17 +191,21 @@ PopulationFigures MeasurePopulation(int rounds)
     figures.bytesPerRow = (static_cast<double>(HeapBytes()) - static_cast<double>(heapBefore)) / figures.rows;
     const std::unique_ptr<CThreadList> threads = OwnThreadList(&machine.view, processes);
     threads->Refresh(FALSE);
-    std::vector<double> costs[4];
+    ThreadFloor threadFloor;
+    threadFloor.Round();  // opens what it keeps
+    std::vector<double> costs[5];
     for (int round = 0; round < rounds && !g_stop; ++round) {
         costs[0].push_back(CpuMsOf([&] { floor.Round(figures.tasks); }));
         costs[1].push_back(CpuMsOf([&] { processes.Refresh(TRUE); }));
         costs[2].push_back(CpuMsOf([&] { keptFloor.Round(tasks); }));
         costs[3].push_back(CpuMsOf([&] { threads->Refresh(TRUE); }));
+        costs[4].push_back(CpuMsOf([&] { threadFloor.Round(); }));
     }
     figures.floor = Median(costs[0]);
     figures.refresh = Median(costs[1]);
     figures.keptFloor = Median(costs[2]);
     figures.threads = Median(costs[3]);
+    figures.threadFloor = Median(costs[4]);
     return figures;
 }
 
@@ -206,15 +213,15 @@ double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 void PrintPopulationHeader()
 {
-    std::printf("%-9s %6s %9s %9s %10s %6s %6s %10s %6s %9s %6s %6s\n", "", "tasks", "floor ms", "kept ms",
-                "refresh ms", "/floor", "/kept", "threads ms", "/floor", "first ms", "/later", "B/row");
+    std::printf("%-9s %6s %9s %9s %10s %6s %6s %10s %9s %6s %9s %6s %6s\n", "", "tasks", "floor ms", "kept ms",
+                "refresh ms", "/floor", "/kept", "threads ms", "own floor", "/own", "first ms", "/later", "B/row");
 }
 
 void PrintPopulation(const char* name, const PopulationFigures& f)
 {
-    std::printf("%-9s %6zu %9.2f %9.2f %10.2f %6.2f %6.2f %10.2f %6.2f %9.1f %6.2f %6.0f\n", name, f.tasks, f.floor,
-                f.keptFloor, f.refresh, Ratio(f.refresh, f.floor), Ratio(f.refresh, f.keptFloor), f.threads,
-                Ratio(f.threads, f.floor), f.first, Ratio(f.first, f.refresh), f.bytesPerRow);
+    std::printf("%-9s %6zu %9.2f %9.2f %10.2f %6.2f %6.2f %10.3f %9.3f %6.2f %9.1f %6.2f %6.0f\n", name, f.tasks,
+                f.floor, f.keptFloor, f.refresh, Ratio(f.refresh, f.floor), Ratio(f.refresh, f.keptFloor), f.threads,
+                f.threadFloor, Ratio(f.threads, f.threadFloor), f.first, Ratio(f.first, f.refresh), f.bytesPerRow);
     std::fflush(stdout);
 }
 

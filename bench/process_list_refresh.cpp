@@ -6,24 +6,14 @@
 // listed, and /proc/stat, read and parsed); and a first refresh of this machine that makes every
 // row with its path, window and icon. Run it under an X server (xvfb-run) for the window search
 // to take part.
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
+#include "FloorReader.h"
 #include "ModelBench.h"
 
 namespace {
 
+using namespace floor_bench;
 using namespace model_bench;
 
 void HandBuiltRefresh(benchmark::State& state)
@@ -55,35 +45,6 @@ void LiveRefresh(benchmark::State& state)
 }
 BENCHMARK(LiveRefresh)->Unit(benchmark::kMillisecond);
 
-// Nine more threads of this process, waiting until the object goes: ten in all.
-class TenThreads {
-public:
-    TenThreads()
-    {
-        for (int i = 0; i < 9; ++i)
-            m_threads.emplace_back([this] {
-                std::unique_lock<std::mutex> hold(m_lock);
-                m_done.wait(hold, [this] { return m_finished; });
-            });
-    }
-    ~TenThreads()
-    {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::vector<std::thread> m_threads;
-};
-
 void ThreadListRefresh(benchmark::State& state)
 {
     App();
@@ -100,61 +61,6 @@ void ThreadListRefresh(benchmark::State& state)
     state.counters["rows"] = threads->GetCount();
 }
 BENCHMARK(ThreadListRefresh)->Unit(benchmark::kMillisecond);
-
-// The least a thread list of one process can read: the folder of its threads, each one's stat
-// (kept open and read again from the start), the process's own stat and the machine's /proc/stat.
-class ThreadFloor {
-public:
-    ThreadFloor() : m_self(Open("/proc/self/stat")), m_machine(Open("/proc/stat")) {}
-    ~ThreadFloor()
-    {
-        for (const auto& [tid, fd] : m_kept)
-            close(fd);
-        close(m_self);
-        close(m_machine);
-    }
-
-    unsigned long long Round()
-    {
-        unsigned long long sum = Parse(m_self) + Parse(m_machine);
-        DIR* task = opendir("/proc/self/task");
-        while (dirent* entry = task ? readdir(task) : nullptr) {
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-                continue;
-            int& fd = m_kept[std::atoi(entry->d_name)];
-            if (fd == 0)
-                fd = Open(("/proc/self/task/" + std::string(entry->d_name) + "/stat").c_str());
-            sum += Parse(fd);
-        }
-        if (task)
-            closedir(task);
-        return sum;
-    }
-
-private:
-    static int Open(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
-    // The processor times of a stat line (fields 14 and 15), or the first figure of /proc/stat.
-    static unsigned long long Parse(int fd)
-    {
-        char text[4096];
-        const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-        if (n <= 0)
-            return 0;
-        text[n] = '\0';
-        const char* at = std::strrchr(text, ')');
-        if (!at)
-            return std::strtoull(text + 4, nullptr, 10);
-        for (int field = 2; field < 14 && at; ++field)
-            at = std::strchr(at + 1, ' ');
-        char* end = nullptr;
-        const unsigned long long user = at ? std::strtoull(at, &end, 10) : 0;
-        return user + (end ? std::strtoull(end, nullptr, 10) : 0);
-    }
-
-    int m_self;
-    int m_machine;
-    std::map<int, int> m_kept;
-};
 
 void ThreadListFloor(benchmark::State& state)
 {
