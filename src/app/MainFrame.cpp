@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -24,6 +26,7 @@
 #include "display/QuillonView.h"
 #include "display/ResourceMenus.h"
 #include "platform/MachineSpec.h"
+#include "platform/SecretText.h"
 #include "platform/Metrics.h"
 #include "platform/Monitors.h"
 #include "platform/System.h"
@@ -134,16 +137,38 @@ void CMainFrame::MapFrameCommands()
     MapUpdate(ID_MACHINE_CONNECT, [this](CCmdUI* ui) { OnUpdateConnect(ui); });
 }
 
+// The typed text may hold a password: both strings that held it are wiped once the view has
+// passed it on to the connection, which keeps the one copy it needs.
 void CMainFrame::OnConnect()
 {
     if (!m_machineBox || !m_pView)
         return;
-    const std::string typed = m_machineBox->GetWindowText();
-    const std::string shown = WithoutCredentials(typed);
-    if (!NamesLocalMachine(typed, ComputerName()) && m_machineBox->FindString(-1, shown) == CB_ERR)
-        m_machineBox->AddString(shown);
+    std::string typed = m_machineBox->GetWindowText();
+    std::string target(TrimMachineName(typed));
+    WipeBytes(typed.data(), typed.size());
+    const std::string shown = WithoutCredentials(target);
     m_machineBox->SetWindowText(shown);
-    m_pView->ConnectTo(typed);
+    m_connectingName = NamesLocalMachine(target, ComputerName()) ? std::string() : shown;
+    m_pView->ConnectTo(target);
+    WipeBytes(target.data(), target.size());
+}
+
+// A remote machine's name joins the box's list once that machine has answered, and only then.
+void CMainFrame::NoteConnectedMachine()
+{
+    if (m_connectingName.empty() || !m_pView)
+        return;
+    const CProcessList& list = m_pView->GetProcessList();
+    if (!list.IsRemote() || list.GetMachineName() != "\\\\" + m_connectingName) {
+        m_connectingName.clear();
+        return;
+    }
+    const MachineStatus status = list.GetMachineStatus();
+    if (status.state != MachineState::kAnswering && status.hostName.empty())
+        return;
+    if (m_machineBox->FindStringExact(m_connectingName) == CB_ERR)
+        m_machineBox->AddString(m_connectingName);
+    m_connectingName.clear();
 }
 
 void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
@@ -155,7 +180,7 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
     const std::string typed = m_machineBox->GetWindowText();
     CProcessList& shown = m_pView->GetProcessList();
     const MachineState state = shown.GetMachineStatus().state;
-    const bool same = shown.IsRemote() ? "\\\\" + WithoutCredentials(typed) == shown.GetMachineName()
+    const bool same = shown.IsRemote() ? "\\\\" + WithoutCredentials(TrimMachineName(typed)) == shown.GetMachineName()
                                        : NamesLocalMachine(typed, ComputerName());
     ui->Enable(!same || state == MachineState::kFailed);
 }
@@ -224,6 +249,12 @@ BOOL CMainFrame::CreateBars(UINT resourceId)
     connect->setText(QStringLiteral("Connect"));
     m_wndDlgBar->ConnectButton()->setDefaultAction(connect);
     QObject::connect(m_machineBox, &QComboBox::editTextChanged, this, [this, connect] { m_router.Update(connect); });
+    // Enter in the box connects, as the button does.
+    QObject::connect(m_machineBox->lineEdit(), &QLineEdit::returnPressed, this, [this, connect] {
+        m_router.Update(connect);
+        if (connect->isEnabled())
+            connect->trigger();
+    });
     CreateStatusBar();
     return TRUE;
 }
@@ -234,7 +265,13 @@ void CMainFrame::CreateStatusBar()
     const DialogUnits units(bar->font());
     for (size_t i = 0; i < m_panes.size(); ++i) {
         auto* pane = new QLabel(bar);
-        pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+        // The machine pane grows with its text, up to a limit past which the name is shortened.
+        if (i == kPaneMachine) {
+            pane->setMinimumWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+            pane->setMaximumWidth(units.ScaleWidth(kMachinePaneMaxWidth));
+        } else {
+            pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+        }
         if (kStatusPaneWidths[i] > 0)
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(pane);
@@ -260,12 +297,19 @@ void CMainFrame::InitMachineBox()
     m_machineBox->SetWindowText(computer);
 }
 
+// Names that are no host string, or that came before, are left out: older versions stored
+// whatever was typed.
 void CMainFrame::LoadMachineNames()
 {
     CVantrelApp* app = AfxGetApp();
     const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
-    for (int i = 1; i <= count; ++i)
-        m_machineBox->InsertString(i - 1, WithoutCredentials(app->GetProfileString(kMachNames, EntryKey(i), "")));
+    for (int i = 1; i <= count; ++i) {
+        const std::string stored = app->GetProfileString(kMachNames, EntryKey(i), "");
+        const std::string name = WithoutCredentials(TrimMachineName(stored));
+        MachineSpec parsed;
+        if (ParseMachineSpec(name, parsed) && m_machineBox->FindStringExact(name) == CB_ERR)
+            m_machineBox->InsertString(-1, name);
+    }
 }
 
 void CMainFrame::SaveMachineNames()
@@ -364,9 +408,22 @@ void CMainFrame::SetDuration(const std::string& text)
     m_wndDlgBar->DurationField()->setText(FromUtf8(text));
 }
 
+// The reason (the last part in parentheses) stays whole; the name before it is shortened in
+// the middle when the whole does not fit the widest the pane may grow. The tip has it all.
 void CMainFrame::SetMachineText(const std::string& text)
 {
-    SetPaneText(kPaneMachine, kMachinePrefix + text);
+    QLabel* pane = m_panes[kPaneMachine];
+    const QString whole = FromUtf8(kMachinePrefix + text);
+    pane->setToolTip(whole);
+    const QFontMetrics metrics(pane->font());
+    const int room = pane->maximumWidth() - 2 * pane->frameWidth() - 2 * pane->margin() - metrics.averageCharWidth();
+    qsizetype split = whole.endsWith(QLatin1Char(')')) ? whole.lastIndexOf(QStringLiteral(" (")) : -1;
+    if (split < 0)
+        split = whole.size();
+    const QString tail = whole.mid(split);
+    pane->setText(metrics.elidedText(whole.left(split), Qt::ElideMiddle, room - metrics.horizontalAdvance(tail)) +
+                  tail);
+    NoteConnectedMachine();
 }
 
 void CMainFrame::SetProcessorText(const std::string& text)

@@ -196,8 +196,15 @@ void CQuillonView::NameMachine()
 
 std::string CQuillonView::MachineText() const
 {
-    const std::string reason = m_currentList->GetMachineStatus().reason;
-    return m_currentList->GetMachineName() + (reason.empty() ? "" : " (" + reason + ")");
+    const MachineStatus status = m_currentList->GetMachineStatus();
+    const std::string name = m_currentList->GetMachineName();
+    std::string text = name;
+    // The machine's own name tells which machine answered, when the typed one is another.
+    if (!status.hostName.empty() && !NamesLocalMachine(name, status.hostName))
+        text += " (" + status.hostName + ")";
+    if (!status.reason.empty())
+        text += " (" + status.reason + ")";
+    return text;
 }
 
 void CQuillonView::ConnectTo(const std::string& machine)

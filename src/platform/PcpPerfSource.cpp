@@ -207,8 +207,9 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string host)
             if (RanIntoConnectTimeOut(connected, Clock::now() - began))
                 connected = PM_ERR_TIMEOUT;
             if (connected < 0) {
-                shared->status = connected == -ENOENT ? StatusOf(MachineState::kFailed, "unknown host", ERROR_BAD_NETPATH)
-                                                      : StatusFor(connected);
+                shared->status = connected == -ENOENT
+                                     ? StatusOf(MachineState::kFailed, "unknown host", ERROR_BAD_NETPATH)
+                                     : StatusFor(connected);
                 if (!MayPass(connected))
                     break;
                 shared->wake.wait_for(lock, kRetryDelay, [&] { return shared->stop; });

@@ -24,9 +24,10 @@
 // libpcp has timed out, or a connection ran into libpcp's connect time-out (which libpcp
 // reports as refused); failed with a reason when a connection is refused, the host is unknown,
 // the agent refuses process values or a user name comes without its password ("password
-// needed": libpcp is never let ask for it on the terminal). Whenever the status is not answering, Query returns the status's error and no
-// block, so the lists turn their rows stale; answers coming back make it answering again. A lost
-// or refused connection is tried again every kRetryDelay; a refused authentication is not.
+// needed": libpcp is never let ask for it on the terminal). Whenever the status is not
+// answering, Query returns the status's error and no block, so the lists turn their rows
+// stale; answers coming back make it answering again. A lost or refused connection is tried
+// again every kRetryDelay; a refused authentication or a missing password is not.
 //
 // Each block's PerfTime is the collector's time stamp of the answer it was built from (PerfFreq
 // 10,000,000: 100-nanosecond units since 1970), so a block built again from the same answer,
