@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -20,6 +19,7 @@
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
 #include "app/DialogUnits.h"
+#include "app/MachinePane.h"
 #include "app/QuillonDoc.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
@@ -264,12 +264,15 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     const DialogUnits units(bar->font());
     for (size_t i = 0; i < m_panes.size(); ++i) {
-        auto* pane = new QLabel(bar);
+        QLabel* pane = nullptr;
         // The machine pane grows with its text, up to a limit past which the name is shortened.
         if (i == kPaneMachine) {
-            pane->setMinimumWidth(units.ScaleWidth(kStatusPaneWidths[i]));
-            pane->setMaximumWidth(units.ScaleWidth(kMachinePaneMaxWidth));
+            m_machinePane = new CMachinePane(bar);
+            m_machinePane->setMinimumWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+            m_machinePane->setMaximumWidth(units.ScaleWidth(kMachinePaneMaxWidth));
+            pane = m_machinePane;
         } else {
+            pane = new QLabel(bar);
             pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
         }
         if (kStatusPaneWidths[i] > 0)
@@ -391,7 +394,7 @@ void CMainFrame::SetPaneText(int pane, const std::string& text)
 
 std::string CMainFrame::GetPaneText(int pane) const
 {
-    return m_panes[pane]->text().toStdString();
+    return (pane == kPaneMachine ? m_machinePane->toolTip() : m_panes[pane]->text()).toStdString();
 }
 
 void CMainFrame::SetLoad(int processorLoad, int memoryLoad)
@@ -408,21 +411,9 @@ void CMainFrame::SetDuration(const std::string& text)
     m_wndDlgBar->DurationField()->setText(FromUtf8(text));
 }
 
-// The reason (the last part in parentheses) stays whole; the name before it is shortened in
-// the middle when the whole does not fit the widest the pane may grow. The tip has it all.
 void CMainFrame::SetMachineText(const std::string& text)
 {
-    QLabel* pane = m_panes[kPaneMachine];
-    const QString whole = FromUtf8(kMachinePrefix + text);
-    pane->setToolTip(whole);
-    const QFontMetrics metrics(pane->font());
-    const int room = pane->maximumWidth() - 2 * pane->frameWidth() - 2 * pane->margin() - metrics.averageCharWidth();
-    qsizetype split = whole.endsWith(QLatin1Char(')')) ? whole.lastIndexOf(QStringLiteral(" (")) : -1;
-    if (split < 0)
-        split = whole.size();
-    const QString tail = whole.mid(split);
-    pane->setText(metrics.elidedText(whole.left(split), Qt::ElideMiddle, room - metrics.horizontalAdvance(tail)) +
-                  tail);
+    m_machinePane->SetWholeText(FromUtf8(kMachinePrefix + text));
     NoteConnectedMachine();
 }
 

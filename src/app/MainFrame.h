@@ -45,6 +45,7 @@
 
 class CAutoComplete;
 class CDialogBar;
+class CMachinePane;
 class CQuillonDoc;
 class CQuillonView;
 class QLabel;
@@ -119,6 +120,7 @@ public:
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     CDialogBar* GetDialogBar() const { return m_wndDlgBar; }
     CAutoComplete* GetMachineBox() const { return m_machineBox; }
+    // The pane's text; for the machine pane (1) the whole of it, as its tip shows it.
     std::string GetPaneText(int pane) const;
     // The floating one-button window of full-screen mode; null outside it.
     QWidget* GetFullScreenBar() const { return m_pFullScreenBar; }
@@ -162,6 +164,7 @@ private:
     CDialogBar* m_wndDlgBar = nullptr;                     // template 103; child
     CAutoComplete* m_machineBox = nullptr;                 // control 1005 of the dialog bar
     std::array<QLabel*, kStatusPaneWidths.size()> m_panes{};  // the status bar's panes; children
+    CMachinePane* m_machinePane = nullptr;                 // m_panes[1]
     BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
     WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen

@@ -84,6 +84,7 @@ public:
                DaemonLog::LastLines(dir_ + "/pmcd.log");
     }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return port_; }
     // The host string that logs in as this user.
     std::string LoginSpec() const { return Address() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
     static std::string User()
