@@ -11,8 +11,9 @@
 //
 // Attributes are read as libpcp reads them: separated by '&' alone (a ',' belongs to the value),
 // ended by the first '/', an attribute's name is what comes before its last '=' and is compared
-// exactly, its value is percent-decoded by libpcp, and a later attribute of a name replaces an
-// earlier one.
+// exactly, its value is percent-decoded by libpcp (which refuses the host string for a '%' not
+// followed by two hexadecimal digits in the value of an attribute it knows), and a later
+// attribute of a name replaces an earlier one.
 //
 // Credentials: the password attribute ("password" or "pass") is the only credential a host
 // string can carry. WithoutCredentials removes it whole, and every name that is stored or shown

@@ -52,13 +52,20 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"a..b", false, ""},
         {"box@", false, ""},
         {"box@999.1.1.1", false, ""},
+        // libpcp decodes the values of the attributes it knows, and refuses a bad escape there.
+        {"box?password=se%zz", false, ""},
+        {"box?username=ann%2", false, ""},
+        {"box?username=ann%41", true, "box"},
+        {"box?other=a%zz", true, "box"},
     };
     for (const SpecCase& c : cases) {
         MachineSpec parsed;
         EXPECT_EQ(ParseMachineSpec(c.target, parsed), c.valid) << c.target;
         if (c.valid) {
             EXPECT_EQ(parsed.host, c.host) << c.target;
-            EXPECT_TRUE(LibpcpReading(c.target).parsed) << "libpcp refuses what is let through: " << c.target;
+        }
+        if (c.valid || std::string_view(c.target).find('%') != std::string_view::npos) {
+            EXPECT_EQ(LibpcpReading(c.target).parsed, c.valid) << "libpcp reads it otherwise: " << c.target;
         }
     }
     MachineSpec tooLong;
