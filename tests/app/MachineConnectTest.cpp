@@ -102,7 +102,8 @@ TEST_F(MachineConnect, OnlyNamesThatConnectedJoinTheListComparedWhole)
         Type(box, bad);
         QTest::mouseClick(connect, Qt::LeftButton);
         ASSERT_TRUE(Settled(frame)) << bad.substr(0, 40);
-        EXPECT_EQ(frame->GetView()->GetProcessList().GetMachineStatus().state, MachineState::kFailed) << bad.substr(0, 40);
+        const MachineState state = frame->GetView()->GetProcessList().GetMachineStatus().state;
+        EXPECT_EQ(state, MachineState::kFailed) << bad.substr(0, 40);
         EXPECT_EQ(box->count(), before) << bad.substr(0, 40);
     }
     EXPECT_NE(frame->GetPaneText(1).find("(password needed)"), std::string::npos) << frame->GetPaneText(1);
