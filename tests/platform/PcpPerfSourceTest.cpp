@@ -477,6 +477,15 @@ TEST(PcpAuthenticatedTest, AUserWhoLogsInReadsTheProcessesAndOneWhoDoesNotIsTold
     RemoteBlock(anonymous, std::to_string(kProcess), &result);
     EXPECT_NE(result, ERROR_SUCCESS);
     EXPECT_EQ(anonymous.Answers(), 0u);
+
+    // A refused password is of no more use: the source lets go of it at once.
+    const std::string wrong = daemon.Address() + "?username=" + PcpDaemon::User() + "&password=wrong&method=plain";
+    CPcpPerfSource refused(wrong);
+    EXPECT_TRUE(refused.ConnectsWith(wrong));
+    ASSERT_TRUE(WaitUntil([&] { return refused.Status().state != MachineState::kConnecting; }));
+    EXPECT_EQ(refused.Status().state, MachineState::kFailed);
+    EXPECT_TRUE(WaitUntil([&] { return !refused.ConnectsWith(wrong); })) << "its host string was wiped";
+    EXPECT_TRUE(loggedIn.ConnectsWith(daemon.LoginSpec())) << "a connection that lasts keeps its own";
 }
 
 }  // namespace
