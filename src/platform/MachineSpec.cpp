@@ -90,10 +90,13 @@ bool ParseHostAndPorts(std::string_view text, std::string* host)
     return true;
 }
 
-// libpcp knows its two schemes in lower case only, each followed by any number of slashes.
+// libpcp knows its two schemes of the network in lower case only, each followed by any number
+// of slashes; its "local:" and "unix:" name a socket of this machine, which is not remote.
 std::string_view WithoutScheme(std::string_view target, bool& valid)
 {
-    valid = true;
+    valid = !target.starts_with("local:") && !target.starts_with("unix:");
+    if (!valid)
+        return target;
     for (const std::string_view scheme : {"pcp:", "pcps:"}) {
         if (target.starts_with(scheme)) {
             target.remove_prefix(scheme.size());

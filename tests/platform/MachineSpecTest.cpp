@@ -44,6 +44,7 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"[::1]x", false, ""},
         {"ftp://box", false, ""},
         {"unix:/run/pcp/pmcd.socket", false, ""},
+        {"local:44321", false, ""},
         {"", false, ""},
         {":", false, ""},
         {"[", false, ""},
