@@ -197,11 +197,8 @@ void CQuillonView::NameMachine()
 std::string CQuillonView::MachineText() const
 {
     const MachineStatus status = m_currentList->GetMachineStatus();
-    const std::string name = m_currentList->GetMachineName();
-    std::string text = name;
     // The machine's own name tells which machine answered, when the typed one is another.
-    if (!status.hostName.empty() && !NamesLocalMachine(name, status.hostName))
-        text += " (" + status.hostName + ")";
+    std::string text = WithHostName(m_currentList->GetMachineName(), status.hostName);
     if (!status.reason.empty())
         text += " (" + status.reason + ")";
     return text;

@@ -18,8 +18,10 @@ public:
     ~CProcessList() override;
 
     void Refresh(BOOL autoClear) override;
-    // The list's title becomes the machine's name as well.
+    // The list's title becomes the machine's name as well, followed by the machine's own host
+    // name once it has answered, when that is another name.
     void ConnectMachine(const std::string& machine) override;
+    std::string GetTitle() const override;
     void ConnectLocal() override;
     // Asks each window of the last refresh's processes whether it still answers.
     void CheckResponding() override;

@@ -265,6 +265,14 @@ std::string WithoutCredentials(std::string_view target)
     return result;
 }
 
+std::string WithHostName(std::string_view name, std::string_view hostName)
+{
+    std::string shown(name);
+    if (!hostName.empty() && !NamesLocalMachine(name, hostName))
+        shown += " (" + std::string(hostName) + ")";
+    return shown;
+}
+
 bool NamesLocalMachine(std::string_view typed, std::string_view computerName)
 {
     std::string_view name = TrimMachineName(typed);

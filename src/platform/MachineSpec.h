@@ -40,6 +40,10 @@ bool ParseMachineSpec(std::string_view target, MachineSpec& parsed);
 // left), and with anything from a '/' in the attributes on, which libpcp ignores.
 std::string WithoutCredentials(std::string_view target);
 
+// The machine's name followed by its own host name in parentheses, "rb (remotebox)"; the name
+// alone while the host name is unknown (empty) or is that name already.
+std::string WithHostName(std::string_view name, std::string_view hostName);
+
 // Whether the name typed into the machine box means this machine: empty or blank, or this
 // computer's name without regard to case, with or without two leading backslashes.
 bool NamesLocalMachine(std::string_view typed, std::string_view computerName);

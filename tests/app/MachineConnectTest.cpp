@@ -185,8 +185,8 @@ TEST_F(MachineConnect, AnEmptyBoxOrThisComputersNameIsThisMachineAgain)
     QTest::mouseClick(connect, Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_TRUE(list.IsRemote());
-    EXPECT_EQ(list.GetTitle(), daemon.Address());
     ASSERT_TRUE(Settled(frame));
+    EXPECT_EQ(list.GetTitle(), daemon.Address() + " (" + list.GetMachineStatus().hostName + ")");
 
     for (const std::string& local : {std::string(), computer}) {
         Type(box, local);

@@ -60,7 +60,7 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
     EXPECT_NE(view->GetProcessList().GetMachineStatus().hostName, "") << "the machine names itself";
     EXPECT_EQ(frame.machine, Named(daemon.Address()));
     EXPECT_EQ(frame.processors, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
-    EXPECT_EQ(view->GetProcessList().GetTitle(), daemon.Address());
+    EXPECT_EQ("\\\\" + view->GetProcessList().GetTitle(), Named(daemon.Address())) << "the title names it too";
     for (UINT id : kLocalOnly)
         EXPECT_FALSE(Updated(id)->isEnabled()) << id;
     EXPECT_TRUE(Updated(ID_SET_ALARM)->isEnabled()) << "alarms watch the snapshot: they work remotely";
