@@ -287,8 +287,10 @@ LONG CPcpPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbDa
 
 void CPcpPerfSource::WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample)
 {
+    // The answer's own time throughout, so a block built again from it is the same block.
     writer_.Begin(sample.collectorTime, kUnitsPerSecond);
-    writer_.SetSystemTimeToNow();
+    writer_.SetSystemTimeAt(timespec{static_cast<time_t>(sample.collectorTime / kUnitsPerSecond),
+                                     static_cast<long>(sample.collectorTime % kUnitsPerSecond * 100)});
     if (request.process)
         WriteProcesses(sample);
     if (request.thread)

@@ -30,8 +30,9 @@
 // again every kRetryDelay; a refused authentication or a missing password is not.
 //
 // Each block's PerfTime is the collector's time stamp of the answer it was built from (PerfFreq
-// 10,000,000: 100-nanosecond units since 1970), so a block built again from the same answer,
-// because no newer one has arrived, carries the same PerfTime as the one before.
+// 10,000,000: 100-nanosecond units since 1970), and its SystemTime the same instant, so a block
+// built again from the same answer, because no newer one has arrived, carries the same PerfTime
+// as the one before.
 //
 // The host string, with any password, is held in one buffer, wiped when the connection fails for
 // good or the source goes (at once, or when a connection being set up has returned). libpcp keeps

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -301,6 +302,7 @@ TEST_F(PcpPerfSourceTest, BlocksCarryTheirAnswersTimeStampAndARepeatedAnswerKeep
     ASSERT_EQ(again.error, "");
     ASSERT_EQ(onceMore.error, "");
     EXPECT_EQ(again.header.PerfTime.QuadPart, onceMore.header.PerfTime.QuadPart);
+    EXPECT_EQ(std::memcmp(&again.header.SystemTime, &onceMore.header.SystemTime, sizeof(SYSTEMTIME)), 0);
     EXPECT_GE(again.header.PerfTime.QuadPart, fresh.header.PerfTime.QuadPart);
 
     const ReadBlock later = FreshBlock(*source, processes);
