@@ -26,9 +26,9 @@
 #include "display/QuillonView.h"
 #include "display/ResourceMenus.h"
 #include "platform/MachineSpec.h"
-#include "platform/SecretText.h"
 #include "platform/Metrics.h"
 #include "platform/Monitors.h"
+#include "platform/SecretText.h"
 #include "platform/System.h"
 #include "res/Accelerators.h"
 #include "res/Resource.h"
@@ -177,11 +177,12 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
         ui->Enable(FALSE);
         return;
     }
-    const std::string typed = m_machineBox->GetWindowText();
+    std::string typed = m_machineBox->GetWindowText();
     CProcessList& shown = m_pView->GetProcessList();
     const MachineState state = shown.GetMachineStatus().state;
-    const bool same = shown.IsRemote() ? "\\\\" + WithoutCredentials(TrimMachineName(typed)) == shown.GetMachineName()
-                                       : NamesLocalMachine(typed, ComputerName());
+    const std::string name = "\\\\" + WithoutCredentials(TrimMachineName(typed));
+    const bool same = shown.IsRemote() ? name == shown.GetMachineName() : NamesLocalMachine(typed, ComputerName());
+    WipeBytes(typed.data(), typed.size());
     ui->Enable(!same || state == MachineState::kFailed);
 }
 
