@@ -72,8 +72,9 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
 
     daemon.Pause();
     const bool silent = TickUntil([&] { return frame.machine == Named(daemon.Address()) + " (not answering)"; });
+    const std::string whileSilent = frame.machine;
     daemon.Resume();
-    EXPECT_TRUE(silent) << frame.machine;
+    EXPECT_TRUE(silent) << whileSilent;
     EXPECT_TRUE(TickUntil([&] { return frame.machine == Named(daemon.Address()); })) << frame.machine;
 
     // An empty box is this machine again.
