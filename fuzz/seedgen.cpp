@@ -1,6 +1,7 @@
 // Writes the seed corpus: blocks and name tables as the live source would make them, a settings
 // file with every section, /proc texts as the kernel writes them, icons in the transfer form and
-// as a window property, and a desktop entry. Run once from the fuzz build; its output is committed.
+// as a window property, a desktop entry, host strings and remote task answers. Run once from the
+// fuzz build; its output is committed.
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -35,6 +36,54 @@ std::string Field(const std::string& text)
             out += c;
     }
     return out + "\\;";
+}
+
+// Input for a FuzzedDataProvider: strings from the front as Field writes them, integers from
+// the end, the last byte the most significant, so the first integer taken is the last in the file.
+struct ProviderInput {
+    std::string front;
+    std::string back;
+
+    void Integer(unsigned long long value, int bytes)
+    {
+        std::string encoded;
+        for (int i = 0; i < bytes; ++i)
+            encoded += static_cast<char>((value >> (8 * i)) & 0xFF);
+        back = encoded + back;
+    }
+    void Text(const std::string& text) { front += Field(text); }
+    std::string Bytes() const { return front + back; }
+};
+
+struct LedgerTask {
+    unsigned pid, tgid, timeMs, startMs;
+    const char* name;
+};
+
+// One fetch as fuzz_pcp_task_ledger reads it.
+void AddFetch(ProviderInput& input, unsigned mode, const std::vector<LedgerTask>& tasks, const std::string& arguments)
+{
+    input.Integer(mode, 1);
+    input.Integer(tasks.size(), 1);
+    for (const LedgerTask& task : tasks) {
+        input.Integer(task.pid, 2);
+        input.Integer(task.tgid, 2);
+        input.Integer(task.timeMs, 4);
+        input.Integer(task.startMs, 4);
+        input.Text(task.name);
+    }
+    input.Text(arguments);
+}
+
+void WriteRemoteSeeds(const std::string& dir)
+{
+    ProviderInput ledger;
+    AddFetch(ledger, 3, {{5, 5, 100, 10, "gsd-housekeepin"}, {6, 5, 30, 10, "worker"}, {7, 7, 50, 20, "short"}},
+             "/usr/libexec/gsd-housekeeping --flag");
+    AddFetch(ledger, 1, {{5, 5, 120, 10, "gsd-housekeepin"}, {7, 7, 60, 20, "short"}, {9, 8, 1, 1, "orphan"}}, "");
+    Write(dir + "/pcp_task_ledger/thread_mode", ledger.Bytes());
+    Write(dir + "/machine_spec/login", "pcps://box:44321,44322@proxy:44320?username=ann&password=se,cret&method=plain");
+    Write(dir + "/machine_spec/odd", "  [fe80::1%eth0]?pass%77ord=x&&password=a=b/rest&container=web ");
 }
 
 std::string BytesOfArray(VARIANT& array)
@@ -134,6 +183,7 @@ int main(int argc, char** argv)
     const std::string dir = argc > 1 ? argv[1] : "fuzz/corpus";
     WriteProcSeeds(dir);
     WriteTaskIconSeeds(dir);
+    WriteRemoteSeeds(dir);
     const std::vector<Process> processes = {
         {"Idle", 0, 1000}, {"init", 1, (1ull << 32) + 5, 77}, {"a (b) c", 42, 9, 99}, {"_Total", 0, 2000}};
     const std::vector<Thread> threads = {{0, 0, 500}, {1, 1, 7, 1}, {2, 42, 3, 42}, {1, 2, 1, 1}, {3, 0, 0}};

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "platform/MachineSpec.h"
 
 namespace {
 
@@ -31,6 +30,15 @@ int CAutoComplete::FindString(int startAfter, const std::string& prefix) const
     const QString wanted = FromUtf8(prefix);
     for (int i = startAfter + 1; i < count(); ++i)
         if (itemText(i).startsWith(wanted, Qt::CaseInsensitive))
+            return i;
+    return CB_ERR;
+}
+
+int CAutoComplete::FindStringExact(const std::string& name) const
+{
+    const QString wanted = FromUtf8(name);
+    for (int i = 0; i < count(); ++i)
+        if (QString::compare(itemText(i), wanted, Qt::CaseInsensitive) == 0)
             return i;
     return CB_ERR;
 }
@@ -86,11 +94,6 @@ void CAutoComplete::SetWindowText(const std::string& text)
 
 void CAutoComplete::PreTranslateMessage(const QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const std::string text = WithoutCredentials(GetWindowText());
-        if (FindString(-1, text) == CB_ERR)
-            AddString(text);
-    }
     m_bAutoComplete = key->key() != Qt::Key_Delete && key->key() != Qt::Key_Backspace;
 }
 

@@ -7,10 +7,10 @@
 //   the edit field, with the completed part selected so that further typing replaces it. When
 //   the typing happened inside the text rather than at its end, the caret stays where it was.
 // - Backspace and Delete never complete: the flag they clear is set again by the next other key.
-// - Enter adds the text unless a name already begins with it; added names go in sorted
-//   position (case ignored), while InsertString puts a name where it is told, so a stored order
-//   comes back as it was stored. A password typed into a connection string never goes
-//   into the list: Enter adds (and looks for) the text without it (platform/MachineSpec.h).
+// - Names join the list only through AddString (in sorted position, case ignored) or
+//   InsertString (where it is told, so a stored order comes back as it was stored): the frame
+//   adds a machine's name once it has connected, never what was merely typed. Enter adds
+//   nothing; the frame makes it press "Connect".
 // - Names are UTF-8. User-interface thread only.
 
 #include <string>
@@ -32,6 +32,8 @@ public:
     // The index of the first name after `startAfter` (-1: from the start) that begins with
     // `prefix`, case ignored; CB_ERR when none does.
     int FindString(int startAfter, const std::string& prefix) const;
+    // The index of the name that is this one whole, case ignored; CB_ERR when none is.
+    int FindStringExact(const std::string& name) const;
     // As FindString, and makes that name the box's text; CB_ERR (text untouched) when none.
     int SelectString(int startAfter, const std::string& prefix);
     // Adds the name in sorted position and returns its index.

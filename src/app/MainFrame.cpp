@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
 #include "app/DialogUnits.h"
+#include "app/MachinePane.h"
 #include "app/QuillonDoc.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
@@ -26,6 +28,7 @@
 #include "platform/MachineSpec.h"
 #include "platform/Metrics.h"
 #include "platform/Monitors.h"
+#include "platform/SecretText.h"
 #include "platform/System.h"
 #include "res/Accelerators.h"
 #include "res/Resource.h"
@@ -134,16 +137,38 @@ void CMainFrame::MapFrameCommands()
     MapUpdate(ID_MACHINE_CONNECT, [this](CCmdUI* ui) { OnUpdateConnect(ui); });
 }
 
+// The typed text may hold a password: both strings that held it are wiped once the view has
+// passed it on to the connection, which keeps the one copy it needs.
 void CMainFrame::OnConnect()
 {
     if (!m_machineBox || !m_pView)
         return;
-    const std::string typed = m_machineBox->GetWindowText();
-    const std::string shown = WithoutCredentials(typed);
-    if (!NamesLocalMachine(typed, ComputerName()) && m_machineBox->FindString(-1, shown) == CB_ERR)
-        m_machineBox->AddString(shown);
+    std::string typed = m_machineBox->GetWindowText();
+    std::string target(TrimMachineName(typed));
+    WipeBytes(typed.data(), typed.size());
+    const std::string shown = WithoutCredentials(target);
     m_machineBox->SetWindowText(shown);
-    m_pView->ConnectTo(typed);
+    m_connectingName = NamesLocalMachine(target, ComputerName()) ? std::string() : shown;
+    m_pView->ConnectTo(target);
+    WipeBytes(target.data(), target.size());
+}
+
+// A remote machine's name joins the box's list once that machine has answered, and only then.
+void CMainFrame::NoteConnectedMachine()
+{
+    if (m_connectingName.empty() || !m_pView)
+        return;
+    const CProcessList& list = m_pView->GetProcessList();
+    if (!list.IsRemote() || list.GetMachineName() != "\\\\" + m_connectingName) {
+        m_connectingName.clear();
+        return;
+    }
+    const MachineStatus status = list.GetMachineStatus();
+    if (status.state != MachineState::kAnswering && status.hostName.empty())
+        return;
+    if (m_machineBox->FindStringExact(m_connectingName) == CB_ERR)
+        m_machineBox->AddString(m_connectingName);
+    m_connectingName.clear();
 }
 
 void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
@@ -152,11 +177,12 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
         ui->Enable(FALSE);
         return;
     }
-    const std::string typed = m_machineBox->GetWindowText();
+    std::string typed = m_machineBox->GetWindowText();
     CProcessList& shown = m_pView->GetProcessList();
     const MachineState state = shown.GetMachineStatus().state;
-    const bool same = shown.IsRemote() ? "\\\\" + WithoutCredentials(typed) == shown.GetMachineName()
-                                       : NamesLocalMachine(typed, ComputerName());
+    const std::string name = "\\\\" + WithoutCredentials(TrimMachineName(typed));
+    const bool same = shown.IsRemote() ? name == shown.GetMachineName() : NamesLocalMachine(typed, ComputerName());
+    WipeBytes(typed.data(), typed.size());
     ui->Enable(!same || state == MachineState::kFailed);
 }
 
@@ -224,6 +250,12 @@ BOOL CMainFrame::CreateBars(UINT resourceId)
     connect->setText(QStringLiteral("Connect"));
     m_wndDlgBar->ConnectButton()->setDefaultAction(connect);
     QObject::connect(m_machineBox, &QComboBox::editTextChanged, this, [this, connect] { m_router.Update(connect); });
+    // Enter in the box connects, as the button does.
+    QObject::connect(m_machineBox->lineEdit(), &QLineEdit::returnPressed, this, [this, connect] {
+        m_router.Update(connect);
+        if (connect->isEnabled())
+            connect->trigger();
+    });
     CreateStatusBar();
     return TRUE;
 }
@@ -233,8 +265,17 @@ void CMainFrame::CreateStatusBar()
     QStatusBar* bar = statusBar();
     const DialogUnits units(bar->font());
     for (size_t i = 0; i < m_panes.size(); ++i) {
-        auto* pane = new QLabel(bar);
-        pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+        QLabel* pane = nullptr;
+        // The machine pane grows with its text, up to a limit past which the name is shortened.
+        if (i == kPaneMachine) {
+            m_machinePane = new CMachinePane(bar);
+            m_machinePane->setMinimumWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+            m_machinePane->setMaximumWidth(units.ScaleWidth(kMachinePaneMaxWidth));
+            pane = m_machinePane;
+        } else {
+            pane = new QLabel(bar);
+            pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
+        }
         if (kStatusPaneWidths[i] > 0)
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(pane);
@@ -260,12 +301,19 @@ void CMainFrame::InitMachineBox()
     m_machineBox->SetWindowText(computer);
 }
 
+// Names that are no host string, or that came before, are left out: older versions stored
+// whatever was typed.
 void CMainFrame::LoadMachineNames()
 {
     CVantrelApp* app = AfxGetApp();
     const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
-    for (int i = 1; i <= count; ++i)
-        m_machineBox->InsertString(i - 1, WithoutCredentials(app->GetProfileString(kMachNames, EntryKey(i), "")));
+    for (int i = 1; i <= count; ++i) {
+        const std::string stored = app->GetProfileString(kMachNames, EntryKey(i), "");
+        const std::string name = WithoutCredentials(TrimMachineName(stored));
+        MachineSpec parsed;
+        if (ParseMachineSpec(name, parsed) && m_machineBox->FindStringExact(name) == CB_ERR)
+            m_machineBox->InsertString(-1, name);
+    }
 }
 
 void CMainFrame::SaveMachineNames()
@@ -347,7 +395,7 @@ void CMainFrame::SetPaneText(int pane, const std::string& text)
 
 std::string CMainFrame::GetPaneText(int pane) const
 {
-    return m_panes[pane]->text().toStdString();
+    return (pane == kPaneMachine ? m_machinePane->toolTip() : m_panes[pane]->text()).toStdString();
 }
 
 void CMainFrame::SetLoad(int processorLoad, int memoryLoad)
@@ -366,7 +414,8 @@ void CMainFrame::SetDuration(const std::string& text)
 
 void CMainFrame::SetMachineText(const std::string& text)
 {
-    SetPaneText(kPaneMachine, kMachinePrefix + text);
+    m_machinePane->SetWholeText(FromUtf8(kMachinePrefix + text));
+    NoteConnectedMachine();
 }
 
 void CMainFrame::SetProcessorText(const std::string& text)

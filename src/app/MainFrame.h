@@ -45,6 +45,7 @@
 
 class CAutoComplete;
 class CDialogBar;
+class CMachinePane;
 class CQuillonDoc;
 class CQuillonView;
 class QLabel;
@@ -65,6 +66,8 @@ constexpr UINT IDC_TRAY_ICON = 107;
 // Widths in pixels of the status bar's six panes at the templates' font, widened in proportion
 // for a larger font (DialogUnits::ScaleWidth); pane 0, where prompts would go, stays empty.
 inline constexpr std::array<int, 6> kStatusPaneWidths = {0, 160, 100, 80, 200, 100};
+// The widest the machine pane (1) grows to fit its text, at the templates' font.
+inline constexpr int kMachinePaneMaxWidth = 520;
 
 // The most machine names read back: the box holds names typed by hand, so a stored count past
 // this is damage, and reading it whole would keep the program from ever starting.
@@ -106,9 +109,10 @@ public:
     WINDOWPLACEMENT GetWindowPlacement() const;
     void OnFullScreen();
     void OnHideWhenMinimized();
-    // Command ID_MACHINE_CONNECT: the view shows the machine the box names; a remote machine's
-    // name (without any password) joins the box's list as Enter would add it, and the box
-    // then shows the name without its password.
+    // Command ID_MACHINE_CONNECT (the button, or Enter in the box): the view shows the machine
+    // the box names, blanks around it trimmed first; the box then shows the name without its
+    // password, and a remote machine's name (without password) joins the box's list once that
+    // machine has answered, unless the list holds that whole name already.
     void OnConnect();
     BOOL GetHideWhenMinimized() const { return m_bHideWhenMinimized; }
 
@@ -116,6 +120,7 @@ public:
     QToolBar* GetToolBar() const { return m_wndToolBar; }
     CDialogBar* GetDialogBar() const { return m_wndDlgBar; }
     CAutoComplete* GetMachineBox() const { return m_machineBox; }
+    // The pane's text; for the machine pane (1) the whole of it, as its tip shows it.
     std::string GetPaneText(int pane) const;
     // The floating one-button window of full-screen mode; null outside it.
     QWidget* GetFullScreenBar() const { return m_pFullScreenBar; }
@@ -136,6 +141,7 @@ private:
     // Enabled unless the box names the machine shown, and that machine answers (or is being
     // reached); a failed one can be tried again.
     void OnUpdateConnect(CCmdUI* ui) const;
+    void NoteConnectedMachine();
     void LoadMachineNames();
     void SaveMachineNames();
     void SaveWindowPlacement();
@@ -158,9 +164,11 @@ private:
     CDialogBar* m_wndDlgBar = nullptr;                     // template 103; child
     CAutoComplete* m_machineBox = nullptr;                 // control 1005 of the dialog bar
     std::array<QLabel*, kStatusPaneWidths.size()> m_panes{};  // the status bar's panes; children
+    CMachinePane* m_machinePane = nullptr;                 // m_panes[1]
     BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
     WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
+    std::string m_connectingName;  // the remote machine asked for, until it answers; "" otherwise
 };

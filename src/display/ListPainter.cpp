@@ -1,5 +1,7 @@
 #include "display/ListPainter.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -129,6 +131,13 @@ void CListPainter::DrawHeader(CBaseList& list)
     m_memoryDC.DrawIcon(5, 5, list.GetIcon());
     RECT title{37, 5, 337, 31};
     m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE);
+    // An empty list of a machine that cannot be read says why, where its first row would be.
+    const std::string reason = list.GetCount() == 0 ? list.GetMachineStatus().reason : std::string();
+    if (!reason.empty()) {
+        RECT why{37, 40, std::max(37, m_bufferWidth - 5), 62};
+        m_memoryDC.DrawText("No rows from this machine: " + reason, &why,
+                            DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
 }
 
 void CListPainter::DrawGrid(const RECT& client)

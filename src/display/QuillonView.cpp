@@ -206,8 +206,12 @@ void CQuillonView::NameMachine()
 
 std::string CQuillonView::MachineText() const
 {
-    const std::string reason = m_currentList->GetMachineStatus().reason;
-    return m_currentList->GetMachineName() + (reason.empty() ? "" : " (" + reason + ")");
+    const MachineStatus status = m_currentList->GetMachineStatus();
+    // The machine's own name tells which machine answered, when the typed one is another.
+    std::string text = WithHostName(m_currentList->GetMachineName(), status.hostName);
+    if (!status.reason.empty())
+        text += " (" + status.reason + ")";
+    return text;
 }
 
 void CQuillonView::ConnectTo(const std::string& machine)

@@ -84,8 +84,9 @@ public:
     // The process list becomes current, both lists start empty, and the frame hears the
     // machine's name at once; at a running speed the first refresh follows at once.
     void ConnectTo(const std::string& machine);
-    // The machine as pane 1 shows it: its name, and while a remote machine is not answering
-    // (or cannot be reached) the reason in parentheses, as "NAME (not answering)".
+    // The machine as pane 1 shows it: its name, the remote machine's own host name once it has
+    // answered (unless that is the name already), and while it is not answering (or cannot be
+    // reached) the reason, each in parentheses: "\\rb (remotebox)", "\\rb (not answering)".
     std::string MachineText() const;
     // One refresh cycle, as every timer tick runs it: the machine summary and the running time
     // to the frame, the current list refreshed and probed, the scroll bar set to the new count,

@@ -3,6 +3,7 @@
 #include "model/ListView.h"
 #include "model/ProcessOps.h"
 #include "model/TaskIcon.h"
+#include "platform/MachineSpec.h"
 #include "platform/Process.h"
 #include "platform/ProcessState.h"
 #include "platform/System.h"
@@ -39,6 +40,11 @@ void CProcessList::ConnectMachine(const std::string& machine)
     CBaseList::ConnectMachine(machine);
     const std::string name = GetMachineName();
     m_title = name.starts_with("\\\\") ? name.substr(2) : name;
+}
+
+std::string CProcessList::GetTitle() const
+{
+    return IsRemote() ? WithHostName(m_title, GetMachineStatus().hostName) : m_title;
 }
 
 void CProcessList::ConnectLocal()

@@ -23,8 +23,10 @@ public:
     ~CProcessList() override;
 
     void Refresh(BOOL autoClear) override;
-    // The list's title becomes the machine's name as well.
+    // The list's title becomes the machine's name as well, followed by the machine's own host
+    // name once it has answered, when that is another name.
     void ConnectMachine(const std::string& machine) override;
+    std::string GetTitle() const override;
     void ConnectLocal() override;
     // One round of the responsiveness check over the windows of the last refresh's processes;
     // never waits for an answer (platform/Windows.h, ProbeWindows). A row is marked hung when

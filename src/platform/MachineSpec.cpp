@@ -90,10 +90,13 @@ bool ParseHostAndPorts(std::string_view text, std::string* host)
     return true;
 }
 
-// libpcp knows its two schemes in lower case only, each followed by any number of slashes.
+// libpcp knows its two schemes of the network in lower case only, each followed by any number
+// of slashes; its "local:" and "unix:" name a socket of this machine, which is not remote.
 std::string_view WithoutScheme(std::string_view target, bool& valid)
 {
-    valid = true;
+    valid = !target.starts_with("local:") && !target.starts_with("unix:");
+    if (!valid)
+        return target;
     for (const std::string_view scheme : {"pcp:", "pcps:"}) {
         if (target.starts_with(scheme)) {
             target.remove_prefix(scheme.size());
@@ -177,17 +180,46 @@ bool IsCredential(std::string_view attribute)
     return false;
 }
 
-void ReadAttributes(std::string_view target, MachineSpec& parsed)
+// The attribute names libpcp knows; it ignores every other attribute.
+bool IsLibpcpAttribute(std::string_view name)
+{
+    constexpr std::string_view kNames[] = {
+        "compress", "userauth", "authorise", "authorize", "user",   "username",  "realm",
+        "authmeth", "method",   "pass",      "password",  "unix",   "unixsock",  "local",
+        "uid",      "userid",   "gid",       "groupid",   "pid",    "processid", "secure",
+        "container", "exclusive"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// libpcp decodes the value of an attribute it knows and refuses the whole host string when a
+// '%' there is not followed by two hexadecimal digits.
+bool IsPercentEncoded(std::string_view value)
+{
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%')
+            continue;
+        if (i + 2 >= value.size() || HexDigit(value[i + 1]) < 0 || HexDigit(value[i + 2]) < 0)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
+bool ReadAttributes(std::string_view target, MachineSpec& parsed)
 {
     std::string method;
+    bool decodable = true;
     ForEachAttribute(AttributeSection(target), [&](std::string_view attribute) {
         const std::string_view name = AttributeName(attribute);
+        if (IsLibpcpAttribute(name) && !IsPercentEncoded(AttributeValue(attribute)))
+            decodable = false;
         parsed.hasUser = parsed.hasUser || IsOneOf(name, "user", "username");
         parsed.hasPassword = parsed.hasPassword || IsOneOf(name, "pass", "password");
         if (IsOneOf(name, "method", "authmeth"))
             method = PercentDecoded(AttributeValue(attribute));
     });
     parsed.needsNoPassword = EqualsIgnoringCase(method, "gssapi");
+    return decodable;
 }
 
 }  // namespace
@@ -213,8 +245,7 @@ bool ParseMachineSpec(std::string_view target, MachineSpec& parsed)
         return false;
     if (!ParseHostAndPorts(rest.substr(0, at), &parsed.host))
         return false;
-    ReadAttributes(target, parsed);
-    return true;
+    return ReadAttributes(target, parsed);
 }
 
 std::string WithoutCredentials(std::string_view target)
@@ -232,6 +263,14 @@ std::string WithoutCredentials(std::string_view target)
     if (!kept.empty())
         result += '?' + kept;
     return result;
+}
+
+std::string WithHostName(std::string_view name, std::string_view hostName)
+{
+    std::string shown(name);
+    if (!hostName.empty() && !NamesLocalMachine(name, hostName))
+        shown += " (" + std::string(hostName) + ")";
+    return shown;
 }
 
 bool NamesLocalMachine(std::string_view typed, std::string_view computerName)

@@ -11,8 +11,9 @@
 //
 // Attributes are read as libpcp reads them: separated by '&' alone (a ',' belongs to the value),
 // ended by the first '/', an attribute's name is what comes before its last '=' and is compared
-// exactly, its value is percent-decoded by libpcp, and a later attribute of a name replaces an
-// earlier one.
+// exactly, its value is percent-decoded by libpcp (which refuses the host string for a '%' not
+// followed by two hexadecimal digits in the value of an attribute it knows), and a later
+// attribute of a name replaces an earlier one.
 //
 // Credentials: the password attribute ("password" or "pass") is the only credential a host
 // string can carry. WithoutCredentials removes it whole, and every name that is stored or shown
@@ -38,6 +39,10 @@ bool ParseMachineSpec(std::string_view target, MachineSpec& parsed);
 // The host string with every password attribute removed whole (and its '?' when nothing is
 // left), and with anything from a '/' in the attributes on, which libpcp ignores.
 std::string WithoutCredentials(std::string_view target);
+
+// The machine's name followed by its own host name in parentheses, "rb (remotebox)"; the name
+// alone while the host name is unknown (empty) or is that name already.
+std::string WithHostName(std::string_view name, std::string_view hostName);
 
 // Whether the name typed into the machine box means this machine: empty or blank, or this
 // computer's name without regard to case, with or without two leading backslashes.

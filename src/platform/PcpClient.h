@@ -29,8 +29,8 @@ public:
     CPcpClient(const CPcpClient&) = delete;
     CPcpClient& operator=(const CPcpClient&) = delete;
 
-    // Opens a context for the host string and looks up the metrics' names, in two round
-    // trips after libpcp's own handshake. A later Connect first closes the context it replaces.
+    // Opens a context for the host string and looks up every metric's name, in one round trip
+    // after libpcp's own handshake. A later Connect first closes the context it replaces.
     // The host string (it may hold a password) is not kept here.
     int Connect(const char* target);
     bool Connected() const { return context_ >= 0; }

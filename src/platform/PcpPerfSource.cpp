@@ -207,8 +207,9 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string host)
             if (RanIntoConnectTimeOut(connected, Clock::now() - began))
                 connected = PM_ERR_TIMEOUT;
             if (connected < 0) {
-                shared->status = connected == -ENOENT ? StatusOf(MachineState::kFailed, "unknown host", ERROR_BAD_NETPATH)
-                                                      : StatusFor(connected);
+                shared->status = connected == -ENOENT
+                                     ? StatusOf(MachineState::kFailed, "unknown host", ERROR_BAD_NETPATH)
+                                     : StatusFor(connected);
                 if (!MayPass(connected))
                     break;
                 shared->wake.wait_for(lock, kRetryDelay, [&] { return shared->stop; });
@@ -286,8 +287,10 @@ LONG CPcpPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbDa
 
 void CPcpPerfSource::WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample)
 {
+    // The answer's own time throughout, so a block built again from it is the same block.
     writer_.Begin(sample.collectorTime, kUnitsPerSecond);
-    writer_.SetSystemTimeToNow();
+    writer_.SetSystemTimeAt(timespec{static_cast<time_t>(sample.collectorTime / kUnitsPerSecond),
+                                     static_cast<long>(sample.collectorTime % kUnitsPerSecond * 100)});
     if (request.process)
         WriteProcesses(sample);
     if (request.thread)

@@ -24,13 +24,15 @@
 // libpcp has timed out, or a connection ran into libpcp's connect time-out (which libpcp
 // reports as refused); failed with a reason when a connection is refused, the host is unknown,
 // the agent refuses process values or a user name comes without its password ("password
-// needed": libpcp is never let ask for it on the terminal). Whenever the status is not answering, Query returns the status's error and no
-// block, so the lists turn their rows stale; answers coming back make it answering again. A lost
-// or refused connection is tried again every kRetryDelay; a refused authentication is not.
+// needed": libpcp is never let ask for it on the terminal). Whenever the status is not
+// answering, Query returns the status's error and no block, so the lists turn their rows
+// stale; answers coming back make it answering again. A lost or refused connection is tried
+// again every kRetryDelay; a refused authentication or a missing password is not.
 //
 // Each block's PerfTime is the collector's time stamp of the answer it was built from (PerfFreq
-// 10,000,000: 100-nanosecond units since 1970), so a block built again from the same answer,
-// because no newer one has arrived, carries the same PerfTime as the one before.
+// 10,000,000: 100-nanosecond units since 1970), and its SystemTime the same instant, so a block
+// built again from the same answer, because no newer one has arrived, carries the same PerfTime
+// as the one before.
 //
 // The host string, with any password, is held in one buffer, wiped when the connection fails for
 // good or the source goes (at once, or when a connection being set up has returned). libpcp keeps

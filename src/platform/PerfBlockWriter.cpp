@@ -50,16 +50,14 @@ char32_t DecodeUtf8(std::string_view text, size_t& i)
     return code;
 }
 
-SYSTEMTIME CurrentSystemTime()
+SYSTEMTIME SystemTimeAt(const timespec& when)
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
+    gmtime_r(&when.tv_sec, &utc);
     return SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
                       static_cast<WORD>(utc.tm_wday),        static_cast<WORD>(utc.tm_mday),
                       static_cast<WORD>(utc.tm_hour),        static_cast<WORD>(utc.tm_min),
-                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(now.tv_nsec / 1'000'000)};
+                      static_cast<WORD>(utc.tm_sec),         static_cast<WORD>(when.tv_nsec / 1'000'000)};
 }
 
 }  // namespace
@@ -106,7 +104,14 @@ void CPerfBlockWriter::SetSystemTime(const SYSTEMTIME& time)
     Store(offsetof(PERF_DATA_BLOCK, SystemTime), time);
 }
 
-void CPerfBlockWriter::SetSystemTimeToNow() { SetSystemTime(CurrentSystemTime()); }
+void CPerfBlockWriter::SetSystemTimeToNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    SetSystemTime(SystemTimeAt(now));
+}
+
+void CPerfBlockWriter::SetSystemTimeAt(const timespec& when) { SetSystemTime(SystemTimeAt(when)); }
 
 void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfCounterSpec> counters)
 {

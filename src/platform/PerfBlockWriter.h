@@ -9,6 +9,7 @@
 // are 8-aligned within the counter block. The bytes Finish returns stay valid until the next
 // Begin.
 
+#include <ctime>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ public:
     void SetSystemTime(const SYSTEMTIME& time);
     // The same with the current time in UTC.
     void SetSystemTimeToNow();
+    // The same with a time since 1970 in UTC.
+    void SetSystemTimeAt(const timespec& when);
 
     // Starts an object whose counters are the given ones, in that order; each instance then
     // carries one value per counter.

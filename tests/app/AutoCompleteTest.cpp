@@ -79,10 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"alpha2", "ALPHA1"}},
         CompletionCase{"EnterOnTheBeginningOfANameAddsNothing", kServer,
                        {Type("serv"), Press(Qt::Key_Backspace), Press(Qt::Key_Return)}, "SERV", "", kServer},
-        CompletionCase{"EnterAddsANewNameInSortedPlace", {"alpha", "SERVER1"}, {Type("mid"), Press(Qt::Key_Return)},
-                       "mid", "", {"alpha", "mid", "SERVER1"}},
-        CompletionCase{"EnterAddsANameBeforeEveryOther", kServer, {Type("a1"), Press(Qt::Key_Return)}, "a1", "",
-                       {"a1", "SERVER1"}},
+        // Only a machine that connected joins the list, and the frame adds it.
+        CompletionCase{"EnterAddsNoTypedName", {"alpha", "SERVER1"}, {Type("mid"), Press(Qt::Key_Return)},
+                       "mid", "", {"alpha", "SERVER1"}},
         CompletionCase{"EnterOnAFullNameAddsNothing", kServer,
                        {Type("server1"), Press(Qt::Key_Return)}, "SERVER1", "", kServer}),
     [](const testing::TestParamInfo<CompletionCase>& info) { return std::string(info.param.name); });
@@ -109,6 +108,27 @@ TEST(AutoComplete, InsertKeepsTheGivenOrderAndTheFieldsText)
     box.InsertString(-1, "mu");
     EXPECT_EQ(Items(box), (std::vector<std::string>{"zeta", "alpha", "mu"}));
     EXPECT_EQ(box.GetWindowText(), "here");
+}
+
+TEST(AutoComplete, AddedNamesGoInSortedPlace)
+{
+    CAutoComplete box;
+    box.InsertString(-1, "alpha");
+    box.InsertString(-1, "SERVER1");
+    EXPECT_EQ(box.AddString("mid"), 1);
+    EXPECT_EQ(box.AddString("a1"), 0);
+    EXPECT_EQ(Items(box), (std::vector<std::string>{"a1", "alpha", "mid", "SERVER1"}));
+}
+
+TEST(AutoComplete, FindStringExactMatchesWholeNamesOnly)
+{
+    CAutoComplete box;
+    for (const char* name : {"rb:44903", "RB", "rb2"})
+        box.InsertString(-1, name);
+    EXPECT_EQ(box.FindStringExact("rb"), 1);
+    EXPECT_EQ(box.FindStringExact("rb:44903"), 0);
+    EXPECT_EQ(box.FindStringExact("rb:4490"), CB_ERR);
+    EXPECT_EQ(box.FindStringExact("r"), CB_ERR);
 }
 
 TEST(AutoComplete, FindStringMatchesTheBeginningWithoutCase)

@@ -43,13 +43,6 @@ std::vector<std::string> MachineNames(const CAutoComplete& box)
     return names;
 }
 
-void TypeAndEnter(CAutoComplete* box, const char* text)
-{
-    box->SetWindowText("");
-    QTest::keyClicks(box, QString::fromLatin1(text));
-    QTest::keyClick(box, Qt::Key_Return);
-}
-
 using FirstRun = ProgramTest;
 
 TEST_F(FirstRun, OpensMaximisedAtTheWorkAreaWithTheDefaults)
@@ -80,10 +73,10 @@ using Placement = ProgramTest;
 TEST_F(Placement, ClosingWritesTheWindowOptionsAndNamesAndTheNextStartRestoresThem)
 {
     ASSERT_TRUE(Start());
+    // As names of machines that connected join the list; none of them is looked up.
     CAutoComplete* box = Frame()->GetMachineBox();
-    TypeAndEnter(box, "zulu");
-    TypeAndEnter(box, "alpha");
-    TypeAndEnter(box, "Mike");
+    for (const char* name : {"zulu", "alpha", "Mike"})
+        box->AddString(name);
     ASSERT_EQ(MachineNames(*box), (std::vector<std::string>{"alpha", "Mike", "zulu"}));
     ASSERT_TRUE(AfxGetApp()->GetMainWnd()->GetCommandRouter().Execute(ID_VIEW_HIDE_WHEN_MINIMIZED));
     Close();

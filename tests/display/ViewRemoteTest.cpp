@@ -1,8 +1,10 @@
 // The view showing a remote machine: this machine through the test's own pmcd on 127.0.0.1.
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "support/DelayingProxy.h"
 #include "support/PcpDaemon.h"
 #include "display/ViewTesting.h"
 
@@ -16,6 +18,16 @@ constexpr UINT kLocalOnly[] = {ID_KILL,           ID_PROPERTIES,      ID_PRIORIT
 
 class ViewRemoteTest : public ViewTest {
 protected:
+    // The view's pane 1 once the machine has answered: its name and its own host name.
+    std::string Named(const std::string& address) const
+    {
+        const std::string own = view->GetProcessList().GetMachineStatus().hostName;
+        return "\\\\" + address + (own.empty() ? "" : " (" + own + ")");
+    }
+
+    // The band where the first row's label would be.
+    QImage FirstRowBand() { return view->grab().toImage().copy(37, 42, 263, 18); }
+
     template <class Condition> bool TickUntil(Condition condition)
     {
         const auto end = Clock::now() + std::chrono::seconds(30);
@@ -45,9 +57,10 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
     EXPECT_EQ(frame.machine.rfind("\\\\" + daemon.Address(), 0), 0u) << frame.machine;
     ASSERT_TRUE(TickUntil([&] { return view->GetProcessList().GetCount() > 2; }));
     view->OnTimer();  // the summary a tick sends is of the refresh before it
-    EXPECT_EQ(frame.machine, "\\\\" + daemon.Address());
+    EXPECT_NE(view->GetProcessList().GetMachineStatus().hostName, "") << "the machine names itself";
+    EXPECT_EQ(frame.machine, Named(daemon.Address()));
     EXPECT_EQ(frame.processors, std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
-    EXPECT_EQ(view->GetProcessList().GetTitle(), daemon.Address());
+    EXPECT_EQ("\\\\" + view->GetProcessList().GetTitle(), Named(daemon.Address())) << "the title names it too";
     for (UINT id : kLocalOnly)
         EXPECT_FALSE(Updated(id)->isEnabled()) << id;
     EXPECT_TRUE(Updated(ID_SET_ALARM)->isEnabled()) << "alarms watch the snapshot: they work remotely";
@@ -58,10 +71,11 @@ TEST_F(ViewRemoteTest, ARemoteMachineDisablesTheProcessCommandsAndNamesItselfInP
     EXPECT_EQ(frame.memory.substr(frame.memory.find(" / ") + 3), std::to_string(real.dwTotalPageFile / 1024));
 
     daemon.Pause();
-    const bool silent = TickUntil([&] { return frame.machine == "\\\\" + daemon.Address() + " (not answering)"; });
+    const bool silent = TickUntil([&] { return frame.machine == Named(daemon.Address()) + " (not answering)"; });
+    const std::string whileSilent = frame.machine;
     daemon.Resume();
-    EXPECT_TRUE(silent) << frame.machine;
-    EXPECT_TRUE(TickUntil([&] { return frame.machine == "\\\\" + daemon.Address(); })) << frame.machine;
+    EXPECT_TRUE(silent) << whileSilent;
+    EXPECT_TRUE(TickUntil([&] { return frame.machine == Named(daemon.Address()); })) << frame.machine;
 
     // An empty box is this machine again.
     view->ConnectTo("");
@@ -76,6 +90,7 @@ TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
 {
     int port = 0;
     const int holder = PcpDaemon::RefusingPort(port);
+    machine.Serve(Processes(0));
     Open();
     const std::string refused = "127.0.0.1:" + std::to_string(port);
     const struct {
@@ -85,6 +100,9 @@ TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
         {refused, "\\\\" + refused + " (connection refused)"},
         {"127.0.0.300", "\\\\127.0.0.300 (bad address)"},
     };
+    view->OnTimer();
+    ASSERT_EQ(view->GetProcessList().GetCount(), 0);
+    const QImage empty = FirstRowBand();
     for (const auto& c : cases) {
         view->ConnectTo(c.typed);
         EXPECT_TRUE(TickUntil([&] { return frame.machine == c.shown; })) << frame.machine;
@@ -93,8 +111,32 @@ TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
         EXPECT_EQ(frame.processors, "") << c.typed;
         EXPECT_EQ(frame.memory, "") << c.typed;
         EXPECT_EQ(frame.processorLoad, 0) << c.typed;
+        EXPECT_NE(FirstRowBand(), empty) << "the empty list says why: " << c.typed;
     }
     close(holder);
+}
+
+// Every answer 1.5 s late: the connection is set up in a few round trips, "connecting" all the
+// while, and rows show within 5 s; "not answering" is never said of a machine that answers.
+TEST_F(ViewRemoteTest, OverASlowLinkTheRowsComeSoonAndTheMachineIsNeverSaidNotToAnswer)
+{
+    PcpDaemon daemon;
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
+    DelayingProxy link(daemon.Port(), std::chrono::milliseconds(1500), std::chrono::seconds(60));
+    Open();
+    const auto start = Clock::now();
+    view->ConnectTo(link.Address());
+    std::set<std::string> shown{frame.machine};
+    const bool rows = TickUntil([&] {
+        shown.insert(frame.machine);
+        return view->GetProcessList().GetCount() > 2;
+    });
+    const auto took = Clock::now() - start;
+    ASSERT_TRUE(rows);
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_TRUE(shown.contains("\\\\" + link.Address() + " (connecting)"));
+    for (const std::string& text : shown)
+        EXPECT_EQ(text.find("not answering"), std::string::npos) << text;
 }
 
 }  // namespace

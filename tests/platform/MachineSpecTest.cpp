@@ -1,83 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
-
-#include <pcp/pmapi.h>
 
 #include "platform/MachineSpec.h"
-
-// libpcp's own parser of host strings, the one pmNewContext runs. Its header is not installed;
-// these declarations follow libpcp's (the hash table's layout has been the same since PCP 3).
-extern "C" {
-struct PcpHostSpec {
-    char* name;
-    int* ports;
-    int nports;
-};
-struct PcpHashNode {
-    PcpHashNode* next;
-    unsigned int key;
-    void* data;
-};
-struct PcpHashCtl {
-    int nodes;
-    int hsize;
-    PcpHashNode** hash;
-    PcpHashNode* next;
-    unsigned int index;
-};
-int __pmParseHostAttrsSpec(const char* spec, PcpHostSpec** hosts, int* count, PcpHashCtl* attributes, char** error);
-void __pmFreeHostAttrsSpec(PcpHostSpec* hosts, int count, PcpHashCtl* attributes);
-void __pmHashInit(PcpHashCtl* table);
-void __pmHashClear(PcpHashCtl* table);
-PcpHashNode* __pmHashSearch(unsigned int key, PcpHashCtl* table);
-int __pmLookupAttrKey(const char* name, size_t size);
-}
+#include "support/LibpcpHostSpec.h"
 
 namespace {
-
-// What libpcp makes of a host string: hosts with their ports, and each attribute by key.
-struct LibpcpView {
-    bool parsed = false;
-    std::vector<std::string> hosts;
-    std::map<unsigned, std::string> attributes;  // "(none)" for an attribute without a value
-};
-
-LibpcpView Libpcp(const std::string& spec)
-{
-    LibpcpView view;
-    PcpHashCtl attributes;
-    __pmHashInit(&attributes);
-    PcpHostSpec* hosts = nullptr;
-    int count = 0;
-    char* error = nullptr;
-    view.parsed = __pmParseHostAttrsSpec(spec.c_str(), &hosts, &count, &attributes, &error) >= 0;
-    if (!view.parsed) {
-        std::free(error);
-        __pmHashClear(&attributes);
-        return view;
-    }
-    for (int i = 0; i < count; ++i) {
-        std::string host = hosts[i].name;
-        for (int p = 0; p < hosts[i].nports; ++p)
-            host += (p == 0 ? ":" : ",") + std::to_string(hosts[i].ports[p]);
-        view.hosts.push_back(host);
-    }
-    for (unsigned key = 1; key < 64; ++key)
-        if (const PcpHashNode* node = __pmHashSearch(key, &attributes))
-            view.attributes[key] = node->data ? static_cast<const char*>(node->data) : "(none)";
-    __pmFreeHostAttrsSpec(hosts, count, &attributes);
-    __pmHashClear(&attributes);
-    return view;
-}
-
-unsigned PasswordKey()
-{
-    return static_cast<unsigned>(__pmLookupAttrKey("password", sizeof "password"));
-}
 
 struct SpecCase {
     const char* target;
@@ -115,6 +44,7 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"[::1]x", false, ""},
         {"ftp://box", false, ""},
         {"unix:/run/pcp/pmcd.socket", false, ""},
+        {"local:44321", false, ""},
         {"", false, ""},
         {":", false, ""},
         {"[", false, ""},
@@ -123,13 +53,20 @@ TEST(MachineSpecTest, AcceptsHostSpecificationsAndRejectsBadAddressesBeforeAnyLo
         {"a..b", false, ""},
         {"box@", false, ""},
         {"box@999.1.1.1", false, ""},
+        // libpcp decodes the values of the attributes it knows, and refuses a bad escape there.
+        {"box?password=se%zz", false, ""},
+        {"box?username=ann%2", false, ""},
+        {"box?username=ann%41", true, "box"},
+        {"box?other=a%zz", true, "box"},
     };
     for (const SpecCase& c : cases) {
         MachineSpec parsed;
         EXPECT_EQ(ParseMachineSpec(c.target, parsed), c.valid) << c.target;
         if (c.valid) {
             EXPECT_EQ(parsed.host, c.host) << c.target;
-            EXPECT_TRUE(Libpcp(c.target).parsed) << "libpcp refuses what is let through: " << c.target;
+        }
+        if (c.valid || std::string_view(c.target).find('%') != std::string_view::npos) {
+            EXPECT_EQ(LibpcpReading(c.target).parsed, c.valid) << "libpcp reads it otherwise: " << c.target;
         }
     }
     MachineSpec tooLong;
@@ -172,16 +109,16 @@ TEST(MachineSpecTest, PasswordsAreRemovedWholeAsLibpcpReadsThem)
     };
     for (const auto& [typed, stored] : cases) {
         EXPECT_EQ(WithoutCredentials(typed), stored) << typed;
-        const LibpcpView before = Libpcp(typed);
-        const LibpcpView after = Libpcp(stored);
+        const LibpcpView before = LibpcpReading(typed);
+        const LibpcpView after = LibpcpReading(stored);
         ASSERT_TRUE(before.parsed && after.parsed) << typed;
         EXPECT_EQ(after.hosts, before.hosts) << typed;
-        EXPECT_FALSE(after.attributes.contains(PasswordKey())) << typed;
+        EXPECT_FALSE(after.attributes.contains(LibpcpPasswordKey())) << typed;
         std::map<unsigned, std::string> expected = before.attributes;
-        expected.erase(PasswordKey());
+        expected.erase(LibpcpPasswordKey());
         EXPECT_EQ(after.attributes, expected) << typed;
-        if (before.attributes.contains(PasswordKey()) && before.attributes.at(PasswordKey()).size() > 1) {
-            EXPECT_EQ(std::string(stored).find(before.attributes.at(PasswordKey())), std::string::npos) << typed;
+        if (before.attributes.contains(LibpcpPasswordKey()) && before.attributes.at(LibpcpPasswordKey()).size() > 1) {
+            EXPECT_EQ(std::string(stored).find(before.attributes.at(LibpcpPasswordKey())), std::string::npos) << typed;
         }
     }
 }

@@ -2,7 +2,13 @@
 // machine, so what it serves can be held against /proc.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -267,6 +273,53 @@ TEST_F(PcpPerfSourceTest, ASilentCollectorNeverHoldsTheCallerAndTurnsNotAnswerin
     EXPECT_NE(RemoteBlock(*source, processes).Object(kProcess), nullptr);
 }
 
+// A block's PerfTime is the collector's time stamp of its answer: this machine's clock, since
+// the collector runs here. While no newer answer comes, a block is built again from the same
+// answer and carries the same PerfTime; the next answer's is later.
+TEST_F(PcpPerfSourceTest, BlocksCarryTheirAnswersTimeStampAndARepeatedAnswerKeepsIt)
+{
+    const auto unitsNow = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count() * 10;
+    };
+    auto source = AnsweringSource();
+    const std::string processes = std::to_string(kProcess);
+    const LONGLONG before = unitsNow();
+    const ReadBlock fresh = FreshBlock(*source, processes);
+    const LONGLONG after = unitsNow();
+    EXPECT_EQ(fresh.header.PerfFreq.QuadPart, 10'000'000);
+    // The answer came between the two readings of the clock, and the block was served after it.
+    EXPECT_GE(fresh.header.PerfTime.QuadPart, before - 10'000'000) << "a second of leeway for the clocks";
+    EXPECT_LE(fresh.header.PerfTime.QuadPart, after);
+
+    daemon.Pause();
+    const unsigned answers = source->Answers();
+    const ReadBlock again = RemoteBlock(*source, processes);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ReadBlock onceMore = RemoteBlock(*source, processes);
+    EXPECT_EQ(source->Answers(), answers) << "the collector was stopped";
+    daemon.Resume();
+    ASSERT_EQ(again.error, "");
+    ASSERT_EQ(onceMore.error, "");
+    EXPECT_EQ(again.header.PerfTime.QuadPart, onceMore.header.PerfTime.QuadPart);
+    EXPECT_EQ(std::memcmp(&again.header.SystemTime, &onceMore.header.SystemTime, sizeof(SYSTEMTIME)), 0);
+    EXPECT_GE(again.header.PerfTime.QuadPart, fresh.header.PerfTime.QuadPart);
+
+    const ReadBlock later = FreshBlock(*source, processes);
+    EXPECT_GT(later.header.PerfTime.QuadPart, onceMore.header.PerfTime.QuadPart);
+}
+
+TEST_F(PcpPerfSourceTest, TheStatusNamesTheMachineOnceItHasAnswered)
+{
+    CPcpPerfSource source(daemon.Address());
+    EXPECT_EQ(source.Status().hostName, "");
+    ASSERT_TRUE(WaitUntil([&] { return source.Answers() >= 1; }));
+    char name[256] = "";
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    const std::string own = source.Status().hostName;
+    EXPECT_TRUE(own == name || own.starts_with(std::string(name) + ".")) << own << " for " << name;
+}
+
 struct UnreachableCase {
     std::string target;
     MachineState state;
@@ -285,6 +338,9 @@ TEST(PcpUnreachableTest, RefusedConnectionsAndBadAddressesSayWhy)
         {"127.0.0.256", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
         {"127.0.0.1:99999", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
         {"ftp://127.0.0.1", MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME},
+        // Not even tried: libpcp would ask for the password.
+        {"127.0.0.1:" + std::to_string(refusingPort) + "?username=ann", MachineState::kFailed, "password needed",
+         ERROR_ACCESS_DENIED},
     };
     for (const UnreachableCase& c : cases) {
         CPcpPerfSource source(c.target);
@@ -298,6 +354,43 @@ TEST(PcpUnreachableTest, RefusedConnectionsAndBadAddressesSayWhy)
         EXPECT_EQ(source.ProcessorCount(), std::nullopt);
     }
     close(holder);
+}
+
+// A port whose queue of accepted connections is full: new connections are never accepted, as
+// with an address that drops every packet. libpcp gives up after its connect time-out and calls
+// that refused; until then the machine is being connected to.
+TEST(PcpUnreachableTest, AnAddressThatNeverAcceptsIsConnectingThenNotAnswering)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    CPcpPerfSource source("127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    std::set<std::string> seen;
+    const bool settled = WaitUntil([&] {
+        const MachineStatus status = source.Status();
+        seen.insert(status.reason);
+        return status.state != MachineState::kConnecting;
+    });
+    EXPECT_TRUE(settled);
+    EXPECT_EQ(source.Status().reason, "not answering");
+    EXPECT_EQ(source.Status().state, MachineState::kNotAnswering);
+    EXPECT_EQ(seen, (std::set<std::string>{"connecting", "not answering"})) << "never refused, never anything else";
+    EXPECT_STREQ(std::getenv("PCP_CONSOLE"), "none") << "libpcp may never prompt on the terminal";
+    for (const int fd : fillers)
+        close(fd);
+    close(listener);
 }
 
 }  // namespace
@@ -386,6 +479,15 @@ TEST(PcpAuthenticatedTest, AUserWhoLogsInReadsTheProcessesAndOneWhoDoesNotIsTold
     RemoteBlock(anonymous, std::to_string(kProcess), &result);
     EXPECT_NE(result, ERROR_SUCCESS);
     EXPECT_EQ(anonymous.Answers(), 0u);
+
+    // A refused password is of no more use: the source lets go of it at once.
+    const std::string wrong = daemon.Address() + "?username=" + PcpDaemon::User() + "&password=wrong&method=plain";
+    CPcpPerfSource refused(wrong);
+    EXPECT_TRUE(refused.ConnectsWith(wrong));
+    ASSERT_TRUE(WaitUntil([&] { return refused.Status().state != MachineState::kConnecting; }));
+    EXPECT_EQ(refused.Status().state, MachineState::kFailed);
+    EXPECT_TRUE(WaitUntil([&] { return !refused.ConnectsWith(wrong); })) << "its host string was wiped";
+    EXPECT_TRUE(loggedIn.ConnectsWith(daemon.LoginSpec())) << "a connection that lasts keeps its own";
 }
 
 }  // namespace

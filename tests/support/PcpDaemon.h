@@ -5,7 +5,9 @@
 // machine's TCP clients read every process (-A). Authenticated access: pmcd takes only clients
 // that log in (-S) through SASL's PLAIN mechanism against a password database of the fixture's
 // own, which holds this user with Password(), and the proc agent answers with that user's
-// rights. Thread mode (-L) on request. Stopped by its pid when the fixture goes; Pause and
+// rights. Thread mode (-L) on request. TLS on request: a self-signed certificate for 127.0.0.1
+// made with openssl, which is also the collector's only authority (CertificatePath()); plain
+// clients are still taken. Stopped by its pid when the fixture goes; Pause and
 // Resume stop and continue it (SIGSTOP, SIGCONT) to make it silent.
 //
 // Address() is the address the tests connect to ("127.0.0.1:PORT"): never a host name.
@@ -53,13 +55,17 @@ class PcpDaemon {
 public:
     enum class Threads { kProcessesOnly, kThreadMode };
     enum class Access { kOpen, kAuthenticated };
+    enum class Transport { kPlain, kTls };
 
-    explicit PcpDaemon(Threads threads = Threads::kProcessesOnly, Access access = Access::kOpen)
-        : authenticated_(access == Access::kAuthenticated)
+    // certificateName: the name the TLS certificate is made out to.
+    explicit PcpDaemon(Threads threads = Threads::kProcessesOnly, Access access = Access::kOpen,
+                       Transport transport = Transport::kPlain, std::string certificateName = "127.0.0.1")
+        : authenticated_(access == Access::kAuthenticated), tls_(transport == Transport::kTls),
+          certificateName_(std::move(certificateName))
     {
         dir_ = dirHolder_.path().toStdString();
         if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode) ||
-            (authenticated_ && !WritePasswords()))
+            (authenticated_ && !WritePasswords()) || (tls_ && !WriteTlsSettings()))
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
         for (int attempt = 0; attempt < 5 && !Ready() && std::chrono::steady_clock::now() < deadline; ++attempt) {
@@ -84,6 +90,7 @@ public:
                DaemonLog::LastLines(dir_ + "/pmcd.log");
     }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int Port() const { return port_; }
     // The host string that logs in as this user.
     std::string LoginSpec() const { return Address() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
     static std::string User()
@@ -93,6 +100,19 @@ public:
     }
     static std::string Password() { return "t3st-only"; }
     pid_t Pid() const { return pid_; }
+    std::string CertificatePath() const { return dir_ + "/server.crt"; }
+
+    // A self-signed certificate (stem.crt) and its key (stem.key) in the directory, made out to
+    // the name (a host name, or an address).
+    static bool MakeCertificate(const std::string& directory, const std::string& stem, const std::string& name)
+    {
+        const std::string base = directory + "/" + stem;
+        const bool address = name.find_first_not_of("0123456789.") == std::string::npos;
+        return RunIn({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                      "/CN=" + name, "-addext", (address ? "subjectAltName=IP:" : "subjectAltName=DNS:") + name,
+                      "-keyout", base + ".key", "-out", base + ".crt"},
+                     directory);
+    }
 
     void Pause() const { kill(pid_, SIGSTOP); }
     void Resume() const { kill(pid_, SIGCONT); }
@@ -180,6 +200,17 @@ private:
         return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    bool WriteTlsSettings() const
+    {
+        if (!MakeCertificate(dir_, "server", certificateName_))
+            return false;
+        std::ofstream settings(dir_ + "/tls.conf");
+        settings << "tls-cert-file = " << dir_ << "/server.crt\n"
+                 << "tls-key-file = " << dir_ << "/server.key\n"
+                 << "tls-ca-cert-file = " << dir_ << "/server.crt\n";
+        return static_cast<bool>(settings);
+    }
+
     void Start()
     {
         std::vector<std::string> argv{Config("PCP_BINADM_DIR") + "/pmcd",
@@ -193,6 +224,8 @@ private:
         // directory too.
         std::vector<std::string> environment{"PCP_RUN_DIR=" + dir_, "PCP_LOG_DIR=" + dir_,
                                              "SASL_CONF_PATH=" + dir_ + "/sasl"};
+        if (tls_)
+            environment.push_back("PCP_TLSCONF_PATH=" + dir_ + "/tls.conf");
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
         pid_ = Spawn(argv, environment, dir_);
@@ -255,17 +288,21 @@ private:
         return pid;
     }
 
-    bool Run(const std::vector<std::string>& argv) const
+    bool Run(const std::vector<std::string>& argv) const { return RunIn(argv, dir_); }
+
+    static bool RunIn(const std::vector<std::string>& argv, const std::string& directory)
     {
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
-        const pid_t pid = Spawn(argv, environment, dir_);
+        const pid_t pid = Spawn(argv, environment, directory);
         int status = 0;
         return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     bool authenticated_;
+    bool tls_;
+    std::string certificateName_;
     QTemporaryDir dirHolder_;
     std::string dir_;
     int port_ = 0;

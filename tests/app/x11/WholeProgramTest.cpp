@@ -1,5 +1,5 @@
 // The whole program on an X server of the test's own with a notification area: started,
-// refreshing for a few seconds, given a machine name, then closed through File > Exit as a user closes it, with real
+// refreshing for a few seconds, connected to a machine (the test's own pmcd), then closed through File > Exit as a user closes it, with real
 // input from the server's test extension.
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/PcpDaemon.h"
 #include "support/TrayHost.h"
 
 namespace {
@@ -49,6 +50,8 @@ TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSett
 {
     TrayHost host;
     ASSERT_TRUE(host.Started()) << host.Failure();
+    PcpDaemon daemon;
+    ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     QTemporaryDir home;
     QProcess program;
     program.setProcessEnvironment(ProgramEnvironment(host, home));
@@ -64,10 +67,12 @@ TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSett
     ASSERT_EQ(program.state(), QProcess::Running);
     EXPECT_FALSE(QFile::exists(home.filePath("Carvenholt/Vantrel.conf")));
 
-    // A new machine name typed into the box (under the toolbar) and taken with Enter.
+    // A machine typed into the box (under the toolbar) and connected to with Enter; its name is
+    // kept once it has answered.
     XDoTool(host, {"mousemove", "--window", window, "200", "66", "click", "--repeat", "3", "1"});
-    XDoTool(host, {"type", "--delay", "50", "server1"});
+    XDoTool(host, {"type", "--delay", "50", QString::fromStdString(daemon.Address())});
     XDoTool(host, {"key", "Return"});
+    QTest::qWait(3000);
 
     XDoTool(host, {"mousemove", "--window", window, "14", "10", "click", "1"});
     QTest::qWait(500);
@@ -77,7 +82,8 @@ TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSett
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
     const QString stored = ReadAll(home.filePath("Carvenholt/Vantrel.conf"));
-    for (const char* expected : {"[Window]", "Show=", "Left=", "Bottom=", "[Mach%20Names]", "Entries=1", "Entry%231=server1",
+    const std::string entry = "Entry%231=" + daemon.Address();
+    for (const char* expected : {"[Window]", "Show=", "Left=", "Bottom=", "[Mach%20Names]", "Entries=1", entry.c_str(),
                                  "Hide%20When%20Minimized=0", "AutoClear=0"})
         EXPECT_TRUE(stored.contains(QLatin1String(expected))) << expected << " in\n" << stored.toStdString();
 }
