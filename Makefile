@@ -21,6 +21,7 @@ build-test: deps
 test: build-test fuzz-smoke
 	mkdir -p $(RUNTIME_DIR) && chmod 700 $(RUNTIME_DIR)
 	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
 
 bench:

@@ -202,15 +202,17 @@ LONGLONG CPerfData::GetSnapshotTime() const
 }
 
 // Every structure of a block is reached through here: it exists only when all its bytes lie
-// within what the query returned, and structures are four-byte aligned as every producer writes
-// them, so a malformed offset ends the walk instead of reading foreign or misaligned memory.
+// within what the query returned and it is aligned as its type requires (the block header and
+// the object headers hold 8-byte values and stand at multiples of 8, as every producer pads
+// them; the rest at multiples of 4), so a malformed offset ends the walk instead of reading
+// foreign or misaligned memory.
 template <class T>
 const T* CPerfData::At(const void* base, ULONGLONG offset, size_t bytes) const
 {
     const ULONGLONG start = static_cast<ULONGLONG>(static_cast<const BYTE*>(base) - m_buffer.get()) + offset;
     if (start > m_dataSize || bytes > m_dataSize - start)
         return nullptr;
-    if (alignof(T) > 1 && start % 4 != 0)
+    if (alignof(T) > 1 && start % alignof(T) != 0)
         return nullptr;
     return reinterpret_cast<const T*>(m_buffer.get() + start);
 }

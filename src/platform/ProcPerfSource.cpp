@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -369,7 +370,8 @@ LONGLONG CProcPerfSource::ReadUptime()
     text = NextField(text);
     const size_t dot = std::min(text.find('.'), text.size());
     ULONGLONG seconds = 0;
-    if (!ParseDecimal(text.substr(0, dot), seconds))
+    if (!ParseDecimal(text.substr(0, dot), seconds) ||
+        seconds > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond) - 1)
         return 0;
     LONGLONG units = static_cast<LONGLONG>(seconds) * kUnitsPerSecond;
     LONGLONG scale = kUnitsPerSecond / 10;

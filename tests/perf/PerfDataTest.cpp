@@ -262,6 +262,16 @@ TEST(SnapshotTest, MalformedBlocksEndTheWalk)
         EXPECT_LE(WalkProcesses(data).size(), cases[i].size() / sizeof(PERF_INSTANCE_DEFINITION)) << "case " << i;
         EXPECT_LE(WalkThreads(data, 1).size(), cases[i].size() / sizeof(PERF_INSTANCE_DEFINITION)) << "case " << i;
     }
+    // The same objects moved 4 bytes on: an object header holds 8-byte values, and one at a
+    // multiple of 4 that is not one of 8 is not read at all.
+    std::vector<BYTE> shifted = patch(offsetof(PERF_DATA_BLOCK, HeaderLength), static_cast<DWORD>(firstObject + 4));
+    shifted.insert(shifted.begin() + static_cast<std::ptrdiff_t>(firstObject), 4, BYTE{0});
+    const DWORD total = static_cast<DWORD>(shifted.size());
+    std::memcpy(shifted.data() + offsetof(PERF_DATA_BLOCK, TotalByteLength), &total, sizeof total);
+    machine.ServeBlock(good);
+    ASSERT_EQ(WalkProcesses(data).size(), kThree.size() - 1) << "the block as it was is read";
+    machine.ServeBlock(shifted);
+    EXPECT_TRUE(WalkProcesses(data).empty());
 }
 
 TEST(SnapshotTest, FailedQueryGivesNoInstances)

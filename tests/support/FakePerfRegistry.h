@@ -170,7 +170,8 @@ private:
             *size = needed;
             return ERROR_MORE_DATA;
         }
-        std::memcpy(data, bytes, length);
+        if (length > 0)
+            std::memcpy(data, bytes, length);
         *size = length;
         return ERROR_SUCCESS;
     }
