@@ -296,6 +296,7 @@ int CPcpClient::Fetch(PcpSample& sample)
     ReadTexts(values.sets[kArguments], prefetched);
     const bool usePrefetched = std::exchange(prefetchArguments_, false);
     pmFreeResult(result);
+    int argumentsStatus = 0;
     ledger_.Shape(std::move(tasks), threadMode,
                   [&](const std::vector<DWORD>& pids) {
                       std::unordered_map<DWORD, std::string> arguments;
@@ -304,11 +305,14 @@ int CPcpClient::Fetch(PcpSample& sample)
                               if (const auto found = prefetched.find(pid); found != prefetched.end())
                                   arguments.emplace(pid, found->second);
                       } else {
-                          FetchArguments(pids, arguments);
+                          argumentsStatus = FetchArguments(pids, arguments);
                       }
                       return arguments;
                   },
                   sample);
+    // A machine that stopped answering between the two fetches has not answered this one.
+    if (!Connected())
+        return argumentsStatus < 0 ? argumentsStatus : PM_ERR_NOTCONN;
     return sample.hasProcesses ? 0 : kPcpNoProcessValues;
 }
 

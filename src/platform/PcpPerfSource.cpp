@@ -125,11 +125,12 @@ bool HostIsKnown(const std::string& host)
 }  // namespace
 
 struct CPcpPerfSource::Shared {
-    // The status as it stands now: a fetch that has waited too long makes it not answering. A
-    // connection being set up keeps the status it had ("connecting" at first), however slow.
+    // The status as it stands now: a fetch that has waited too long makes it not answering, and
+    // so does a connection made again to a machine that answered before. The first connection
+    // keeps the status it had ("connecting"), however slow setting it up is.
     MachineStatus Current() const
     {
-        if (busy && !connecting && Clock::now() - busySince > kAnswerWithin)
+        if (busy && (!connecting || answers > 0) && Clock::now() - busySince > kAnswerWithin)
             return NotAnswering();
         return status;
     }

@@ -20,9 +20,10 @@
 // there either way).
 //
 // Status: connecting until the first answer, however long setting up the connection takes;
-// answering while answers come; not answering once a fetch has waited longer than kAnswerWithin,
-// libpcp has timed out, or a connection ran into libpcp's connect time-out (which libpcp
-// reports as refused); failed with a reason when a connection is refused, the host is unknown,
+// answering while answers come; not answering once a fetch (or a connection made again to a
+// machine that has answered) has waited longer than kAnswerWithin, libpcp has timed out, the
+// connection was lost between a fetch and the one for its arguments, or a connection ran into
+// libpcp's connect time-out (which libpcp reports as refused); failed with a reason when a connection is refused, the host is unknown,
 // the agent refuses process values or a user name comes without its password ("password
 // needed": libpcp is never let ask for it on the terminal). Whenever the status is not
 // answering, Query returns the status's error and no block, so the lists turn their rows

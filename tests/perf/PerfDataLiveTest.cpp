@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "support/ChildProcess.h"
+#include "support/LiveProcesses.h"
 
 namespace {
 
@@ -31,25 +32,6 @@ bool FindProcess(CPerfData& data, DWORD id, PerfInstance& found)
         }
     }
     return false;
-}
-
-// The processes /proc shows that have not exited: a zombie waiting for its parent is no process
-// of the Process object.
-std::set<DWORD> ProcessIdsInProc()
-{
-    std::set<DWORD> ids;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
-            continue;
-        const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
-        const std::optional<std::string> stat = ReadProcFile(path.c_str(), 4096);
-        const std::optional<TaskLife> life = stat ? ParseTaskLife(*stat) : std::nullopt;
-        if (life && !HasExited(life->state, life->threads))
-            ids.insert(static_cast<DWORD>(std::strtoul(entry->d_name, nullptr, 10)));
-    }
-    closedir(proc);
-    return ids;
 }
 
 class PerfDataLiveTest : public ::testing::Test {

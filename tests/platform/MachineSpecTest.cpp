@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "platform/MachineSpec.h"
 #include "support/LibpcpHostSpec.h"
@@ -146,6 +147,19 @@ TEST(MachineSpecTest, TellsWhetherALoginLacksItsPassword)
         EXPECT_EQ(parsed.hasPassword, c.hasPassword) << c.target;
         EXPECT_EQ(parsed.needsNoPassword, c.needsNoPassword) << c.target;
     }
+}
+
+TEST(MachineSpecTest, TheMachinesOwnNameFollowsWhenItIsAnother)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"rb", "remotebox", "rb (remotebox)"},
+        {"\\\\10.0.0.7:44321", "remotebox", "\\\\10.0.0.7:44321 (remotebox)"},
+        {"rb", "RB", "rb"},
+        {"\\\\rb", "rb", "\\\\rb"},
+        {"rb", "", "rb"},
+    };
+    for (const auto& [name, own, shown] : cases)
+        EXPECT_EQ(WithHostName(name, own), shown) << name << " " << own;
 }
 
 TEST(MachineSpecTest, EmptyBoxOrThisComputersNameMeansThisMachine)

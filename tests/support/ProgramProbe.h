@@ -5,7 +5,8 @@
 // much memory the program holds.
 //
 // The probe finds the main window once the event loop runs, and hears of every refresh the
-// view's timer runs right after it (the view counts one second of running time per refresh).
+// view's timer runs right after it (the timer is the view's only one, and the view's own
+// handler, connected first, refreshes before the probe hears of it).
 // User-interface thread only; it owns nothing of the program's.
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <dirent.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <unistd.h>
 
 #include <QObject>
@@ -23,22 +26,7 @@
 #include "app/MainFrame.h"
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"
-
-// The identifiers of the processes /proc shows now.
-inline std::set<DWORD> ProcessIdsInProc()
-{
-    std::set<DWORD> ids;
-    if (DIR* proc = opendir("/proc")) {
-        while (const dirent* entry = readdir(proc)) {
-            char* end = nullptr;
-            const unsigned long id = std::strtoul(entry->d_name, &end, 10);
-            if (end != entry->d_name && *end == '\0')
-                ids.insert(static_cast<DWORD>(id));
-        }
-        closedir(proc);
-    }
-    return ids;
-}
+#include "support/LiveProcesses.h"
 
 // This process's resident memory in bytes; 0 when it cannot be read.
 inline unsigned long long ResidentBytes()
@@ -115,24 +103,20 @@ private:
         if (!view)
             return;
         attach_.stop();
-        seconds_ = view->GetDuration().GetTotalSeconds();
         for (QTimer* timer : view->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             connect(timer, &QTimer::timeout, this, [this] { AfterTimer(); });
     }
 
     void AfterTimer()
     {
-        CQuillonView* view = View();
-        if (!view || view->GetDuration().GetTotalSeconds() == seconds_)
+        if (!View())
             return;
-        seconds_ = view->GetDuration().GetTotalSeconds();
         ++refreshes_;
         onRefresh_();
     }
 
     std::function<void()> onRefresh_;
     QTimer attach_;            // runs until the main window's view exists
-    LONGLONG seconds_ = 0;     // the view's running time when last looked at
     int refreshes_ = 0;        // refreshes of the view's timer heard of
     std::set<DWORD> listed_;   // /proc at the previous check
     std::chrono::steady_clock::time_point listedAt_ = std::chrono::steady_clock::now();
