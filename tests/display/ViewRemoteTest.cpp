@@ -117,7 +117,9 @@ TEST_F(ViewRemoteTest, AMachineThatCannotBeReachedSaysWhyInPaneOne)
 }
 
 // Every answer 1.5 s late: the connection is set up in a few round trips, "connecting" all the
-// while, and rows show within 5 s; "not answering" is never said of a machine that answers.
+// while, and rows show after three answers (4.5 s; one lookup per name took 23, 35 s); the bound
+// leaves two answers' room for a loaded machine. "Not answering" is never said of a machine that
+// answers.
 TEST_F(ViewRemoteTest, OverASlowLinkTheRowsComeSoonAndTheMachineIsNeverSaidNotToAnswer)
 {
     PcpDaemon daemon;
@@ -133,7 +135,7 @@ TEST_F(ViewRemoteTest, OverASlowLinkTheRowsComeSoonAndTheMachineIsNeverSaidNotTo
     });
     const auto took = Clock::now() - start;
     ASSERT_TRUE(rows);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::milliseconds(5 * 1500));
     EXPECT_TRUE(shown.contains("\\\\" + link.Address() + " (connecting)"));
     for (const std::string& text : shown)
         EXPECT_EQ(text.find("not answering"), std::string::npos) << text;
