@@ -56,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     const std::string& root = Root();
-    Write(root + "/7/stat", input.ConsumeRandomLengthString(600));
-    Write(root + "/7/cmdline", input.ConsumeRandomLengthString(300));
-    Write(root + "/7/task/7/stat", input.ConsumeRandomLengthString(600));
-    Write(root + "/7/task/8/stat", input.ConsumeRandomLengthString(600));
-    Write(root + "/uptime", input.ConsumeRandomLengthString(40));
+    // Each file may be longer than the buffer it is read into (stat lines 1024 bytes, the command
+    // line 4096, uptime 128), so the cut-short reads are reached too.
+    Write(root + "/7/stat", input.ConsumeRandomLengthString(1500));
+    Write(root + "/7/cmdline", input.ConsumeRandomLengthString(4500));
+    Write(root + "/7/task/7/stat", input.ConsumeRandomLengthString(1500));
+    Write(root + "/7/task/8/stat", input.ConsumeRandomLengthString(1500));
+    Write(root + "/uptime", input.ConsumeRandomLengthString(200));
     Write(root + "/stat", input.ConsumeRemainingBytesAsString());
     SetProcRootForTesting(root);
     static CPerfData reader;
