@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUNTIME_DIR := $(CURDIR)/build-test/runtime
 
-.PHONY: run test deps build build-test bench compare build-fuzz fuzz fuzz-smoke build-soak soak
+.PHONY: run test deps build build-test check-layers bench compare build-fuzz fuzz fuzz-smoke build-soak soak
 
 deps:
 	scripts/install-deps
@@ -18,7 +18,11 @@ build-test: deps
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TESTS=ON -DVANTREL_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 
-test: build-test fuzz-smoke
+# No include may go up the layers of src/ (scripts/check-layers names the file and line).
+check-layers:
+	scripts/check-layers
+
+test: check-layers build-test fuzz-smoke
 	mkdir -p $(RUNTIME_DIR) && chmod 700 $(RUNTIME_DIR)
 	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -160,7 +160,7 @@ void CPropertiesDlg::PrepareModuleList()
     moduleList_->setIconSize(QSize(kModuleImageSide, kModuleImageSide));
     moduleList_->setFocusPolicy(Qt::StrongFocus);
     if (!moduleImages_.GetSafeHandle())
-        moduleImages_.Create(IDB_MODULE_CHIP, kModuleImageSide, 1, kModuleMaskColour);
+        moduleImages_.Create(LoadBitmapResource(IDB_MODULE_CHIP), kModuleImageSide, 1, kModuleMaskColour);
 }
 
 // The module rows, or the one placeholder row; FALSE when an element could not be read.

@@ -13,6 +13,7 @@
 #include "display/PaintedView.h"
 #include "model/BaseList.h"
 #include "model/ListEntry.h"
+#include "res/Images.h"
 #include "res/Resource.h"
 
 namespace {
@@ -67,7 +68,7 @@ CListPainter::CListPainter(CPaintedView* view) : m_view(view)
     lf.lfWeight = FW_BOLD;
     m_boldFont.CreateFontIndirect(&lf);
 
-    m_stateMarks.Create(IDB_STATEMARKS, kMarkerHeight, 1, kMarkMaskColour);
+    m_stateMarks.Create(LoadBitmapResource(IDB_STATEMARKS), kMarkerHeight, 1, kMarkMaskColour);
     m_noIcon.Create(kIconSize, kIconSize, ILC_COLOR, 0, 1);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/Gdi.h"
 
 #include "platform/DC.h"
-#include "res/Images.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -379,21 +378,6 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
     }
     bitmap->image.fill(Qt::black);
     return TakeHandle(bitmap) ? TRUE : FALSE;
-}
-
-BOOL CBitmap::LoadBitmap(UINT id)
-{
-    return LoadBitmap(std::to_string(id).c_str());
-}
-
-BOOL CBitmap::LoadBitmap(const char* name)
-{
-    if (!name || IsCreated())
-        return FALSE;
-    const QImage image = LoadBitmapResource(std::string(name));
-    if (image.isNull())
-        return FALSE;
-    return TakeHandle(CreateBitmapFromImage(image)) ? TRUE : FALSE;
 }
 
 BOOL CBitmap::Attach(HBITMAP bitmap)

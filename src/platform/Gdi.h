@@ -201,9 +201,6 @@ public:
     // A 32-bit bitmap of that size (held opaque, Format_RGB32), for any context: the display
     // is 32 bits deep. FALSE for a side below 1 or above 32767.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
-    // The bitmap resource of that number or name (res/Images.h); FALSE when there is none.
-    BOOL LoadBitmap(UINT id);
-    BOOL LoadBitmap(const char* name);
     // Takes over a bitmap handle (which the object then deletes); FALSE if already created.
     BOOL Attach(HBITMAP bitmap);
     // Gives the handle up to the caller; the object holds nothing afterwards. Null while the

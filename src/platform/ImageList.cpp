@@ -53,12 +53,12 @@ BOOL CImageList::Create(int cx, int cy, UINT, int initial, int)
     return TRUE;
 }
 
-BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
+BOOL CImageList::Create(const QImage& strip, int cx, int grow, COLORREF mask)
 {
     CBitmap bitmap;
     BITMAP description{};
-    if (m_created || !bitmap.LoadBitmap(bitmapId) || !bitmap.GetBitmap(&description) ||
-        description.bmWidth < cx)
+    if (m_created || strip.isNull() || !bitmap.Attach(CreateBitmapFromImage(strip)) ||
+        !bitmap.GetBitmap(&description) || description.bmWidth < cx)
         return FALSE;
     if (!Create(cx, description.bmHeight, ILC_COLOR32 | ILC_MASK, 0, grow))
         return FALSE;

@@ -44,10 +44,10 @@ public:
     // An empty list of cx x cy images; initial and grow are capacity hints. FALSE for a size
     // below 1 or a list that exists already.
     BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
-    // A list cut from the bitmap resource bitmapId: images cx wide and as high as the bitmap,
-    // as many as fit across it, pixels of the mask colour transparent (CLR_NONE: none). FALSE
-    // when the resource is missing or narrower than cx.
-    BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+    // A list cut from a strip of pictures (a bitmap resource the caller loaded): images cx wide
+    // and as high as the strip, as many as fit across it, pixels of the mask colour transparent
+    // (CLR_NONE: none). FALSE when the strip is null or narrower than cx.
+    BOOL Create(const QImage& strip, int cx, int grow, COLORREF mask);
     BOOL DeleteImageList();
     HIMAGELIST GetSafeHandle() { return m_created ? this : nullptr; }
 

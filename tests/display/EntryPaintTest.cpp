@@ -258,7 +258,7 @@ TEST_F(HighWaterTest, MarksFollowTheOptionAndTheBarsShown)
 QImage Marker(std::initializer_list<int> images)
 {
     CImageList marks;
-    marks.Create(IDB_STATEMARKS, 10, 1, RGB(255, 0, 255));
+    marks.Create(LoadBitmapResource(IDB_STATEMARKS), 10, 1, RGB(255, 0, 255));
     Canvas canvas(10, 10, kBack);
     for (int image : images)
         ImageList_Draw(&marks, image, &canvas.dc(), 0, 0, ILD_NORMAL);

@@ -95,7 +95,6 @@ TEST(BitmapTest, AttachTakesOwnershipAndDetachGivesItBack)
     EXPECT_EQ(bitmap.Detach(), handle);
     EXPECT_FALSE(bitmap.IsCreated());
     DeleteObject(handle);
-    EXPECT_FALSE(bitmap.LoadBitmap("no such picture"));
 }
 
 TEST(DrawIconTest, IconIsDrawnAtItsOwnSizeWithItsTransparency)

@@ -149,3 +149,22 @@ TEST(ImageListTest, IconsAreScaledToTheListSizeAndComeBackOut)
 }
 
 }  // namespace
+
+namespace {
+
+// A list cut from a strip of pictures: as many images as fit across it, none from a strip that
+// is missing or narrower than one image.
+TEST(ImageListStripTest, ImagesCutFromAStripOrNoneFromNone)
+{
+    QImage strip(25, 10, QImage::Format_ARGB32);
+    strip.fill(qRgba(0, 0, 255, 255));
+    CImageList cut;
+    ASSERT_TRUE(cut.Create(strip, 10, 1, CLR_NONE));
+    EXPECT_EQ(cut.GetImageCount(), 2);
+    for (const int width : {0, 9}) {
+        CImageList none;
+        EXPECT_FALSE(none.Create(width == 0 ? QImage() : strip.copy(0, 0, width, 10), 10, 1, CLR_NONE)) << width;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ImageList.h"
+#include "res/Images.h"
 #include "res/Resource.h"
 #include "support/Canvas.h"
 
@@ -13,7 +14,7 @@ struct Marker {
     explicit Marker(int index) : canvas(10, 10, kBlack)
     {
         CImageList marks;
-        EXPECT_TRUE(marks.Create(IDB_STATEMARKS, 10, 1, RGB(255, 0, 255)));
+        EXPECT_TRUE(marks.Create(LoadBitmapResource(IDB_STATEMARKS), 10, 1, RGB(255, 0, 255)));
         EXPECT_EQ(marks.GetImageCount(), 4);
         EXPECT_EQ(marks.GetImageSize().cy, 10);
         EXPECT_TRUE(ImageList_Draw(marks.GetSafeHandle(), index, &canvas.dc(), 0, 0, ILD_NORMAL));
