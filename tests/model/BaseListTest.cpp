@@ -101,10 +101,10 @@ TEST(SortTest, IdentifierAndLabelKeys)
 
 // On a machine of many gigabytes and many processors most rows show the same whole percentage:
 // they order by the working set and by the exact share behind it, and rows equal in those keep
-// their order (more rows than a library sorts by plain insertion).
+// their order (more rows than a library sorts by plain insertion, so an unstable sort shows).
 TEST(SortTest, EqualPercentagesOrderByTheFiguresBehindThem)
 {
-    constexpr int kRows = 24;
+    constexpr int kRows = 40;
     ModelMachine machine(15);
     MEMORYSTATUS status = machine.memory;
     status.dwTotalPhys = 24ull << 30;
@@ -116,7 +116,7 @@ TEST(SortTest, EqualPercentagesOrderByTheFiguresBehindThem)
     for (int i = 0; i < kRows; ++i) {
         const DWORD id = kFakeId + static_cast<DWORD>(i);
         first.push_back({"p", id, 0, 1});
-        // Scrambled shares of 0.0 % to 0.46 %, all shown as 0 %.
+        // Scrambled shares of 0 % to 0.26 % of the 15 processors, all shown as 0 %.
         second.push_back({"p", id, static_cast<ULONGLONG>((i * 7) % kRows) * 10'000ull, 1});
     }
     machine.Serve(first);
