@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sanitizer/asan_interface.h>
+
 #include "perf/CounterNames.h"
 #include "platform/MachineSpec.h"
 #include "platform/System.h"
@@ -52,6 +54,7 @@ CPerfData::~CPerfData() { Disconnect(); }
 // Forgets the snapshot and closes a remote machine's keys.
 void CPerfData::Disconnect()
 {
+    MarkAllReadable();
     m_buffer.reset();
     m_dataSize = 0;
     m_processObject = m_threadObject = m_walkObject = nullptr;
@@ -145,8 +148,24 @@ void CPerfData::BuildCounterIndex()
     std::snprintf(m_processQueryValue, sizeof m_processQueryValue, "%u", static_cast<unsigned>(m_processIndex));
 }
 
+// In a build with the address sanitizer the bytes of the buffer past the snapshot are marked
+// unreadable, so a walk that strayed past the data returned stops the program where it did,
+// instead of reading the rest of a larger buffer unnoticed. Elsewhere these do nothing.
+void CPerfData::MarkAllReadable() const
+{
+    if (m_buffer)
+        ASAN_UNPOISON_MEMORY_REGION(m_buffer.get(), m_bufferSize);
+}
+
+void CPerfData::MarkPastTheDataUnreadable() const
+{
+    if (m_buffer && m_dataSize < m_bufferSize)
+        ASAN_POISON_MEMORY_REGION(m_buffer.get() + m_dataSize, m_bufferSize - m_dataSize);
+}
+
 LONG CPerfData::QueryData(const char* valueName)
 {
+    MarkAllReadable();
     m_dataSize = 0;
     m_processObject = m_threadObject = m_walkObject = nullptr;
     m_instance = nullptr;
@@ -160,12 +179,15 @@ LONG CPerfData::QueryData(const char* valueName)
         if (result == ERROR_MORE_DATA) {
             if (m_bufferSize > 0xFFFFFFFFu - kBufferGrowth)
                 return ERROR_NOT_ENOUGH_MEMORY;
+            MarkAllReadable();
             m_buffer.reset();
             m_bufferSize += kBufferGrowth;
             continue;
         }
-        if (result == ERROR_SUCCESS)
+        if (result == ERROR_SUCCESS) {
             m_dataSize = size < m_bufferSize ? size : m_bufferSize;
+            MarkPastTheDataUnreadable();
+        }
         return result;
     }
 }

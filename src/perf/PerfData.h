@@ -98,6 +98,8 @@ private:
     };
 
     void Disconnect();
+    void MarkAllReadable() const;
+    void MarkPastTheDataUnreadable() const;
     LONG QueryData(const char* valueName);
     bool TakeSnapshot(const char* valueName);
     bool ReadProcessorCount(HKEY configKey);
