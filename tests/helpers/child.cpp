@@ -1,4 +1,5 @@
-// A process for the tests to look at. Says "ready", then obeys one command per line on stdin:
+// A process for the tests to look at. Started with the arguments "threads N" it first starts N
+// threads that wait for the end. Says "ready", then obeys one command per line on stdin:
 //   touch      - allocates 64 MB and writes every page, then says "touched"
 //   threads N  - starts N threads that wait for the end, then says "threads"
 //   spin       - burns 300 ms of processor time, then says "spun"
@@ -7,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -33,13 +35,22 @@ void Spin()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
     std::vector<std::thread> threads;
     std::vector<char*> touched;
+    auto startWaiting = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([&] {
+                std::unique_lock<std::mutex> hold(lock);
+                finished.wait(hold, [&] { return done; });
+            });
+    };
+    if (argc == 3 && std::string(argv[1]) == "threads")
+        startWaiting(std::atoi(argv[2]));
     std::cout << "ready" << std::endl;
     std::string command;
     while (std::cin >> command) {
@@ -53,11 +64,7 @@ int main()
         } else if (command == "threads") {
             int count = 0;
             std::cin >> count;
-            for (int i = 0; i < count; ++i)
-                threads.emplace_back([&] {
-                    std::unique_lock<std::mutex> hold(lock);
-                    finished.wait(hold, [&] { return done; });
-                });
+            startWaiting(count);
             std::cout << "threads" << std::endl;
         } else if (command == "spin") {
             Spin();

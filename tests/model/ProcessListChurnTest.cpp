@@ -194,12 +194,12 @@ TEST_F(ProcessListChurnTest, ProcessThatRenamesItselfOrStartsAnotherProgramShows
     EXPECT_EQ(row->GetLabel(), "vt_renamed");
     EXPECT_EQ(row->GetPath(), renamer);
 
-    ASSERT_TRUE(child.Send("exec " + ChildProcess::HelperPath("threads") + " 2"));
+    ASSERT_TRUE(child.Send("exec " + ChildProcess::HelperPath("child")));
     ASSERT_EQ(child.ReadLine(), "ready") << "the other program runs";
     list.Refresh(FALSE);
     ASSERT_EQ(RowOf(list, child.Pid()), row);
-    EXPECT_EQ(row->GetLabel(), "vt_helper_threads");
-    EXPECT_EQ(row->GetPath(), ChildProcess::HelperPath("threads")) << "the new program's path";
+    EXPECT_EQ(row->GetLabel(), "vt_helper_child");
+    EXPECT_EQ(row->GetPath(), ChildProcess::HelperPath("child")) << "the new program's path";
     EXPECT_FALSE(row->IsStale());
     EXPECT_GT(row->GetWorkingSet(), 0u);
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "perf/PerfData.h"
-#include "support/HelperProcess.h"
+#include "support/ChildProcess.h"
 #include "support/PcpDaemon.h"
 
 namespace {
@@ -26,7 +26,8 @@ TEST(PerfDataRemoteTest, ARemoteMachineIsWalkedLikeThisOne)
 {
     PcpDaemon daemon;
     ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
-    HelperProcess child("threads", {"1"});
+    ChildProcess child("child", {"threads", "1"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     CPerfData local;
     local.ConnectLocal();
     CPerfData remote;

@@ -20,7 +20,7 @@
 #include "platform/PcpPerfSource.h"
 #include "platform/PerfTitles.h"
 #include "platform/Registry.h"
-#include "support/HelperProcess.h"
+#include "support/ChildProcess.h"
 #include "support/PcpDaemon.h"
 #include "support/PerfBlockReader.h"
 
@@ -118,7 +118,8 @@ protected:
 
 TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
 {
-    HelperProcess child("threads", {"2"});
+    ChildProcess child("child", {"threads", "2"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     const ReadBlock before = LocalBlock(std::to_string(kProcess));
     auto source = AnsweringSource();
     const ReadBlock remote = FreshBlock(*source, std::to_string(kProcess));
@@ -158,7 +159,8 @@ TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
 
 TEST_F(PcpPerfSourceTest, WorkingSetsAndMemoryFiguresAreTheMachines)
 {
-    HelperProcess child("threads", {"0"});
+    ChildProcess child("child", {"threads", "0"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     const auto residentBytes = [&] {
         std::ifstream status("/proc/" + std::to_string(child.Pid()) + "/status");
         for (std::string line; std::getline(status, line);)
@@ -194,7 +196,8 @@ TEST_F(PcpPerfSourceTest, WorkingSetsAndMemoryFiguresAreTheMachines)
 
 TEST_F(PcpPerfSourceTest, AnAgentWithoutThreadModeGivesAProcessNoThreads)
 {
-    HelperProcess child("threads", {"3"});
+    ChildProcess child("child", {"threads", "3"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     auto source = AnsweringSource();
     const std::string threadsOfChild =
         std::to_string(kProcess) + " " + std::to_string(kThread) + " " + std::to_string(child.Pid());
@@ -210,7 +213,8 @@ TEST(PcpThreadModeTest, ThreadsOfEachProcessAreListedUnderItsPosition)
 {
     PcpDaemon daemon(PcpDaemon::Threads::kThreadMode);
     ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
-    HelperProcess child("threads", {"3"});
+    ChildProcess child("child", {"threads", "3"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     CPcpPerfSource source(daemon.Address());
     ASSERT_TRUE(WaitUntil([&] { return source.Answers() >= 1; }));
     RemoteBlock(source, std::to_string(kProcess));

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "support/HelperProcess.h"
+#include "support/ChildProcess.h"
 #include "support/PcpDaemon.h"
 
 namespace {
@@ -57,8 +57,8 @@ TEST(PcpTlsTest, PcpsEncryptsButChecksTheCollectorOnlyWhenToldTo)
         {"pcps:// refuses a collector without TLS", "pcps://" + plain.Address(), none, "Operation not supported"},
     };
     for (const TlsCase& c : cases) {
-        HelperProcess connection("pcp_connect", {c.target, c.settings});
-        EXPECT_EQ(connection.FirstLine(), c.said) << c.what;
+        ChildProcess connection("pcp_connect", {c.target, c.settings});
+        EXPECT_EQ(connection.ReadLine().value_or(""), c.said) << c.what;
     }
 }
 

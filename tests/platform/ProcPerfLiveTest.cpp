@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryDir>
+
 #include "platform/PerfTitles.h"
 #include "platform/Registry.h"
-#include "support/HelperProcess.h"
+#include "support/ChildProcess.h"
 #include "support/PerfBlockReader.h"
 
 namespace {
@@ -50,8 +52,12 @@ std::set<ULONGLONG> TaskIds(pid_t pid)
 
 TEST(ProcPerfLiveTest, ProcessObjectHoldsTheMachinesProcessesInPidOrder)
 {
-    HelperProcess child("threads", {"0"});
-    ASSERT_EQ(child.FirstLine(), "ready");
+    // A name longer than the kernel's 15 characters.
+    QTemporaryDir dir;
+    const std::string path = ChildProcess::CopyOfHelper("child", dir.path().toStdString(), "vt_helper_threads");
+    ASSERT_FALSE(path.empty());
+    ChildProcess child(path, {}, std::nullopt, std::nullopt, 0);
+    ASSERT_EQ(child.ReadLine(), "ready");
     const ReadBlock block = LiveBlock(std::to_string(kProcess));
     ASSERT_EQ(block.objects.size(), 1u);
     const ReadObject& processes = block.objects[0];
@@ -73,8 +79,8 @@ TEST(ProcPerfLiveTest, ProcessObjectHoldsTheMachinesProcessesInPidOrder)
 
 TEST(ProcPerfLiveTest, ThreadsOfAChildAreListedUnderItsPosition)
 {
-    HelperProcess child("threads", {"3"});
-    ASSERT_EQ(child.FirstLine(), "ready");
+    ChildProcess child("child", {"threads", "3"});
+    ASSERT_EQ(child.ReadLine(), "ready");
     const std::set<ULONGLONG> taskIds = TaskIds(child.Pid());
     ASSERT_EQ(taskIds.size(), 4u);
 
