@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Loopback.h"
+
 class DelayingProxy {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,7 +28,7 @@ public:
         : targetPort_(targetPort), delay_(delay), end_(Clock::now() + lifetime)
     {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = LoopbackAddress(0);
         socklen_t length = sizeof address;
         if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 8) == 0 &&
             getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
@@ -56,22 +58,13 @@ private:
         bool open = true;
     };
 
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     void Accept()
     {
         const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             return;
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in target = Loopback(targetPort_);
+        const sockaddr_in target = LoopbackAddress(targetPort_);
         if (connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
             close(server);
             close(client);

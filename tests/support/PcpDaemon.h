@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <pcp/pmapi.h>
 
+#include "support/Loopback.h"
 #include "support/DaemonLog.h"
 
 extern char** environ;
@@ -122,7 +123,7 @@ public:
     static int RefusingPort(int& port)
     {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address = LoopbackAddress(0);
         socklen_t length = sizeof address;
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -133,15 +134,6 @@ public:
     }
 
 private:
-    static sockaddr_in Loopback(int port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     static int FreePort()
     {
         int port = 0;
