@@ -1,6 +1,8 @@
 // The program's long run: Vantrel as main starts it, at the High speed, driven through its own
-// command identifiers (the router carries them out as a menu, a button or a key would) and by
-// double clicks on its rows, while the churn generator starts and ends processes around it.
+// command identifiers (the router carries them out as a menu, a button or a key would), by
+// double clicks on its rows and by the row menu (its dialogs opened and closed again, and the
+// churn's own processes ended), while the churn generator starts and ends processes around it.
+// Now and then it watches a remote machine for a while: a collector of its own on 127.0.0.1.
 // After every refresh of the process list the probe compares it with /proc; memory is sampled
 // after every refresh. When the time is up the main window is closed as its close box does, so
 // the program ends by its ordinary path and the sanitizers see the whole of it.
@@ -25,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,6 +38,7 @@ extern "C" void __sanitizer_print_memory_profile(std::size_t top_percent, std::s
 #endif
 
 #include "res/Resource.h"
+#include "support/PcpDaemon.h"
 #include "support/ProgramProbe.h"
 
 namespace {
@@ -74,8 +79,25 @@ constexpr struct {
     {ID_VIEW_MEMORY_BARS, 1},    {ID_SHOW_PROCESSES, 3},     {ID_PAGE_DOWN, 1},
     {ID_PAGE_UP, 1},
 };
-// Of every hundred steps, this many double-click a row (to its threads, or back).
+// Of every hundred steps, this many double-click a row (to its threads, or back), and this many
+// open the row menu on a row and then carry out a command of it: a dialog opened and closed
+// again, or, on a process of the churn (the soak's own), End Process.
 constexpr int kDoubleClickShare = 8;
+constexpr int kRowMenuShare = 6;
+// Every this many seconds the soak watches its own collector for kRemoteSeconds.
+constexpr int kRemoteEverySeconds = 90;
+constexpr int kRemoteSeconds = 20;
+
+// Closes the row menu or the dialog that the next command opens, once its event loop runs.
+void CloseWhatOpensNext()
+{
+    QTimer::singleShot(300, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        else if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+}
 
 // Memory figures of one refresh.
 struct MemorySample {
@@ -137,8 +159,15 @@ private:
             Execute(ID_SPEED_HIGH);
             return;
         }
-        if (static_cast<int>(random_() % 100) < kDoubleClickShare) {
+        if (WatchRemoteOrNot())
+            return;
+        const int share = static_cast<int>(random_() % 100);
+        if (share < kDoubleClickShare) {
             DoubleClickARow();
+            return;
+        }
+        if (share < kDoubleClickShare + kRowMenuShare) {
+            RowMenuCommand();
             return;
         }
         int total = 0;
@@ -180,10 +209,59 @@ private:
         ++doubleClicks_;
     }
 
+    // The row menu on a visible process row, then one of its commands; the dialogs close
+    // themselves again, and End Process goes only to the churn's processes.
+    void RowMenuCommand()
+    {
+        CQuillonView* view = CProgramProbe::View();
+        CBaseList* list = view->GetCurrentList();
+        if (!list->IsProcessList() || list->GetCount() == 0 || remote_)
+            return;
+        const int visible = std::max(1, std::min(view->GetVisibleRows(), list->GetCount() - view->GetTopRow()));
+        const RECT name = list->GetAt(view->GetTopRow() + static_cast<int>(random_() % static_cast<unsigned>(visible)))
+                              ->GetRect(2);
+        const QPoint at((name.left + name.right) / 2, (name.top + name.bottom) / 2);
+        CloseWhatOpensNext();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+        QCoreApplication::sendEvent(view, &menu);
+        const CListEntry* row = view->GetContextEntry();
+        if (!row)
+            return;
+        if (row->Label().starts_with("churn-") && !row->IsStale() && random_() % 2 == 0) {
+            ++ended_;
+            Execute(ID_KILL);
+            return;
+        }
+        constexpr UINT kDialogs[] = {ID_PROPERTIES, ID_SET_ALARM, ID_OPTIONS_COLORS};
+        CloseWhatOpensNext();
+        ++dialogs_;
+        Execute(kDialogs[random_() % std::size(kDialogs)]);
+    }
+
+    // Switches to the soak's collector and back on the schedule; true when it did either.
+    bool WatchRemoteOrNot()
+    {
+        if (!collector_.Ready())
+            return false;
+        const int second = static_cast<int>(Elapsed()) % kRemoteEverySeconds;
+        const bool due = second >= kRemoteEverySeconds - kRemoteSeconds;
+        if (due == remote_)
+            return false;
+        remote_ = due;
+        ++connects_;
+        skipCheck_ = true;  // the listing before the switch belongs to the other machine
+        CProgramProbe::View()->ConnectTo(remote_ ? collector_.Address() : std::string());
+        return true;
+    }
+
     void Refreshed()
     {
         if (!running_)
             return;
+        if (remote_) {
+            ++remoteRefreshes_;
+            return;
+        }
         const MemorySample sample{Elapsed(), ResidentBytes(), HeapBytes()};
         memory_.push_back(sample);
         const auto minute = static_cast<std::size_t>(sample.at / 60);
@@ -197,8 +275,10 @@ private:
         }
         const RowCheck check = probe_.CheckRows();
         ++checks_;
-        if (checks_ == 1)
-            return;  // its "before" listing was taken at no refresh
+        if (checks_ == 1 || skipCheck_) {
+            skipCheck_ = false;
+            return;  // its "before" listing was taken at no refresh of this machine
+        }
         worst_.missing = std::max(worst_.missing, check.missing);
         worst_.duplicated = std::max(worst_.duplicated, check.duplicated);
         worst_.strayRows = std::max(worst_.strayRows, check.strayRows);
@@ -231,7 +311,9 @@ private:
                << "\nworst_missing " << worst_.missing << "\nworst_duplicated " << worst_.duplicated
                << "\nworst_stray " << worst_.strayRows << "\nworst_unexplained " << worst_.unexplained
                << "\nmost_rows " << worst_.rows << "\nmost_stale " << worst_.stale << "\nfewest_current "
-               << minCurrent_ << "\nmost_current " << maxCurrent_ << "\ndouble_clicks " << doubleClicks_;
+               << minCurrent_ << "\nmost_current " << maxCurrent_ << "\ndouble_clicks " << doubleClicks_
+               << "\ndialogs " << dialogs_ << "\nprocesses_ended " << ended_ << "\nremote_connects " << connects_
+               << "\nremote_refreshes " << remoteRefreshes_;
         int commands = 0;
         for (const auto& [id, count] : commands_)
             commands += count;
@@ -250,6 +332,8 @@ private:
             reasons += " memory-grew";
         if (refreshes < seconds_ / 5)
             reasons += " too-few-refreshes";
+        if (seconds_ >= kRemoteEverySeconds && (remoteRefreshes_ == 0 || !collector_.Ready()))
+            reasons += " no-remote-machine-watched";
         report << "verdict " << (reasons.empty() ? "pass" : "fail" + reasons) << "\n";
     }
 
@@ -274,6 +358,7 @@ private:
     const int seconds_;
     const std::string reportPath_;
     CProgramProbe probe_;
+    PcpDaemon collector_;                    // the remote machine watched now and then
     QTimer steps_;                           // one command or click per tick
     std::mt19937 random_{std::random_device{}()};
     bool running_ = false;                   // the main window is up and the run has begun
@@ -285,6 +370,12 @@ private:
     std::vector<int> rowsByMinute_;          // the current list's rows then
     std::map<UINT, int> commands_;           // carried out, by identifier
     int doubleClicks_ = 0;
+    int dialogs_ = 0;                        // dialogs opened (and closed again)
+    int ended_ = 0;                          // End Process on a churn process's row
+    bool remote_ = false;                    // the collector is the machine watched now
+    int connects_ = 0;                       // switches to the collector and back
+    int remoteRefreshes_ = 0;
+    bool skipCheck_ = false;                 // the next row check follows a switch of machines
     int threadRefreshes_ = 0;                // refreshes while the thread list was current
     int checks_ = 0;                         // process-list refreshes compared with /proc
     int faults_ = 0;                         // of them, with a missing, doubled or stray row
