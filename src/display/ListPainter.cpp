@@ -78,8 +78,8 @@ CListPainter::~CListPainter()
 void CListPainter::LoadColours()
 {
     using namespace colour_keys;
-    m_backColour = HexTextToValue(GetProfileString(kSection, kBack, kBackDefault));
-    m_gridColour = HexTextToValue(GetProfileString(kSection, kGrid, kGridDefault));
+    m_backColour = ReadColour(kBack, kBackDefault);
+    m_gridColour = ReadColour(kGrid, kGridDefault);
 }
 
 void CListPainter::Draw(CDC* dc, CBaseList* list)

@@ -350,9 +350,11 @@ void CQuillonView::AnimateRect(RECT from, RECT to, int delayMs, BOOL grow)
 
 void CQuillonView::ColoursStored()
 {
+    // Both lists draw with the stored colours, the one not shown too.
+    m_processList.LoadColours();
+    m_threadList.LoadColours();
     m_painter.LoadColours();
     RedrawWindow();
-    m_currentList->LoadColours();
 }
 
 // ---- Painting and input

@@ -129,7 +129,7 @@ public:
     void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override;
     // CPaintedView.
     void PaintNow() override;
-    // IColourSink: the painter's colours, a redraw, then the current list's colours.
+    // IColourSink: both lists and the painter take the stored colours, then a redraw shows them.
     void ColoursStored() override;
 
 protected:
