@@ -234,6 +234,8 @@ void CMainFrame::CreateStatusBar()
     const DialogUnits units(bar->font());
     for (size_t i = 0; i < m_panes.size(); ++i) {
         auto* pane = new QLabel(bar);
+        // Machine names are shown as they are typed, never read as markup.
+        pane->setTextFormat(Qt::PlainText);
         pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
         if (kStatusPaneWidths[i] > 0)
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -128,7 +128,8 @@ void CListPainter::DrawHeader(CBaseList& list)
     m_memoryDC.SetBkMode(TRANSPARENT);
     m_memoryDC.DrawIcon(5, 5, list.GetIcon());
     RECT title{37, 5, 337, 31};
-    m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE);
+    // Names are shown as they are: an "&" in one is a character, not a mnemonic.
+    m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void CListPainter::DrawGrid(const RECT& client)
@@ -227,7 +228,7 @@ void CListPainter::DrawLabelAndIcon(CDC* dc, CListEntry& entry, const CBaseList&
     dc->SetTextColor(list.GetColour(kTextColour));
     dc->SetBkMode(TRANSPARENT);
     RECT name = entry.m_rcName;
-    dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     dc->SelectObject(previousFont);
 
     RowIcon(entry.GetIcon())
