@@ -179,11 +179,16 @@ CListEntry* CProcessList::TrackContextMenu(int x, int y)
     CListView* view = GetView();
     if (!view)
         return nullptr;
-    const POINT screen{x, y};
-    CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
-    if (!entry)
+    return TrackEntryMenu(HitTest(view->ScreenToClient(POINT{x, y}), 2), x, y);
+}
+
+CListEntry* CProcessList::TrackEntryMenu(CListEntry* entry, int x, int y)
+{
+    CListView* view = GetView();
+    if (!view || !entry)
         return nullptr;
-    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId())));
+    const int priority = IsRemote() ? -1 : PriorityMenuPosition(GetProcessOps()->GetPriority(entry->GetId()));
+    view->TrackRowMenu(POINT{x, y}, priority);
     return entry;
 }
 
