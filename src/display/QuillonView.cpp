@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -86,6 +87,13 @@ QString CutTip(const std::string& text)
     if (tip.at(length - 1).isHighSurrogate())
         --length;
     return tip.left(length);
+}
+
+// A tip shows a name as it is: one that looks like markup ("<b>x</b>") is escaped, since the tip
+// would otherwise render it.
+QString ShownLiterally(const QString& tip)
+{
+    return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
 }
 
 }  // namespace
@@ -568,7 +576,7 @@ void CQuillonView::ShowTooltip(QHelpEvent* help)
     // The tip stays while the mouse is over the area it was asked for.
     const POINT point{help->pos().x(), help->pos().y()};
     const RECT area = m_currentList->HitTest(point, 2) ? GetRect(*m_tooltipEntry, 2) : m_tooltipEntry->m_rcMem;
-    QToolTip::showText(help->globalPos(), text, this, ToQRect(area), kTipShowMs);
+    QToolTip::showText(help->globalPos(), ShownLiterally(text), this, ToQRect(area), kTipShowMs);
     help->accept();
 }
 
