@@ -24,11 +24,12 @@ CColourPicker* AddPicker(QGridLayout* grid, int row, int column, int controlId, 
 
 }  // namespace
 
-// A button with the stored colour it edits.
+// A button with the stored colour it edits, and which of its two colours that is.
 struct CColorsDlg::Binding {
     CColourPicker* picker;
     const char* key;
     const char* defaultText;
+    COLORREF (CColourPicker::*stored)() const = &CColourPicker::GetFillColour;
 };
 
 CColorsDlg::CColorsDlg(QWidget* parent) : CPropertyPage("Color Settings", parent)
@@ -99,7 +100,7 @@ std::array<CColorsDlg::Binding, 9> CColorsDlg::Bindings() const
 {
     using namespace colour_keys;
     return {{
-        {textSample_, kText, kTextDefault},
+        {textSample_, kText, kTextDefault, &CColourPicker::GetCaptionColour},
         {backSample_, kBack, kBackDefault},
         {grid_, kGrid, kGridDefault},
         {activityLo_, kActivityLo, kActivityLoDefault},
@@ -134,8 +135,10 @@ BOOL CColorsDlg::OnSetActive()
 
 BOOL CColorsDlg::OnKillActive()
 {
-    for (const Binding& binding : Bindings())
-        WriteProfileString(colour_keys::kSection, binding.key, ValueToHexText(binding.picker->GetPickedColour()));
+    for (const Binding& binding : Bindings()) {
+        const CColourPicker& picker = *binding.picker;
+        WriteProfileString(colour_keys::kSection, binding.key, ValueToHexText((picker.*binding.stored)()));
+    }
     return CPropertyPage::OnKillActive();
 }
 

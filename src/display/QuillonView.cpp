@@ -498,7 +498,7 @@ void CQuillonView::keyPressEvent(QKeyEvent* event)
 
 // ---- The selection and the keys
 
-BOOL CQuillonView::OnListKey(const QKeyEvent& event)
+bool CQuillonView::OnListKey(const QKeyEvent& event)
 {
     switch (ListKeyOf(event)) {
     case ListKey::Up: m_selection.Move(*m_currentList, -1); break;
@@ -514,9 +514,9 @@ BOOL CQuillonView::OnListKey(const QKeyEvent& event)
         break;
     case ListKey::RowMenu: ShowSelectedRowMenu(); break;
     case ListKey::EndProcess: RunRowCommand(m_selection.In(*m_currentList), ID_KILL); break;
-    case ListKey::None: return FALSE;
+    case ListKey::None: return false;
     }
-    return TRUE;
+    return true;
 }
 
 void CQuillonView::ShowSelectedRowMenu()

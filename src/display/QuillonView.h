@@ -185,8 +185,8 @@ private:
     void ShowSelectedRowMenu();
     // A command of the row menu on the row, as the menu would run it (not while disabled).
     void RunRowCommand(CListEntry* entry, UINT id);
-    // FALSE for a key that is not the list's.
-    BOOL OnListKey(const QKeyEvent& event);
+    // false for a key that is not the list's.
+    bool OnListKey(const QKeyEvent& event);
 
     int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update
     CBaseList* m_currentList;          // &m_processList or &m_threadList
