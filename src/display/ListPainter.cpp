@@ -93,8 +93,10 @@ void CListPainter::Draw(CDC* dc, CBaseList* list)
         m_gradients.NextPaint();
         m_rowIcons.NextPaint();
         DrawBackground(client, list);
-        if (list)
+        if (list) {
             list->DrawEntries(&m_memoryDC, TRUE);
+            m_shown.Record(*list, m_view->GetTopRow(), m_view->GetVisibleRows());
+        }
     }
     dc->BitBlt(0, 0, width, height, &m_memoryDC, 0, 0, SRCCOPY);
 }
@@ -190,10 +192,13 @@ BOOL CListPainter::CalcLayout(CListEntry& entry) const
 
 RECT CListPainter::GetRect(CListEntry& entry, int part) const
 {
-    if (!CalcLayout(entry))
-        return RECT{};
-    const RECT& name = entry.m_rcName;
-    const RECT left{0, name.top, kBarLeft, name.bottom};
+    return CalcLayout(entry) ? RowPartRect(entry.m_rcName.top, part) : RECT{};
+}
+
+RECT CListPainter::RowPartRect(int rowTop, int part)
+{
+    const RECT name{20, rowTop, 104, rowTop + kRowHeight};
+    const RECT left{0, rowTop, kBarLeft, rowTop + kRowHeight};
     switch (part) {
     case 0:
         return name;
@@ -366,6 +371,14 @@ void CListPainter::DrawEntries(CDC* dc, CBaseList& list, BOOL full)
 
 CListEntry* CListPainter::HitTest(CBaseList& list, POINT client, int part) const
 {
+    // The screen answers first: the rows may have re-sorted since it was painted.
+    if (client.y >= kHeaderHeight) {
+        const int row = (client.y - kHeaderHeight) / kRowHeight;
+        if (const std::optional<CListEntry*> shown = m_shown.At(list, row)) {
+            const RECT rc = RowPartRect(kHeaderHeight + kRowHeight * row, part);
+            return PtInRect(&rc, client) ? *shown : nullptr;
+        }
+    }
     for (CListEntry* entry : list.Entries()) {
         const RECT rc = entry->GetRect(part);
         if (PtInRect(&rc, client))

@@ -135,7 +135,9 @@ CQuillonView::~CQuillonView()
     WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
     WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
     // The members go in reverse order: the painter, the thread list, then the process list,
-    // whose options are thus the ones stored. The lists still reach this view while they go.
+    // whose options are thus the ones stored. The lists still reach this view while they go,
+    // when the members that track rows have gone already.
+    m_closing = true;
 }
 
 void CQuillonView::OnInitialUpdate(IFrameSink* frame)
@@ -348,12 +350,15 @@ void CQuillonView::PaintNow() { repaint(); }
 
 void CQuillonView::EntryLeaving(CListEntry* entry)
 {
+    if (m_closing)
+        return;
     m_selection.Forget(entry);
     if (m_contextEntry == entry)
         m_contextEntry = nullptr;
     if (m_tooltipEntry == entry)
         m_tooltipEntry = nullptr;
     m_presses.Forget(entry);
+    m_painter.EntryLeaving(entry);
 }
 
 CListEntry* CQuillonView::HitTest(CBaseList& list, POINT client, int part)

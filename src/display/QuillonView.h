@@ -207,4 +207,5 @@ private:
     int m_rowMenuPriority = -1;             // item of "P&riority" bulleted in the row menu; -1 none
     QScrollBar* m_scrollBar;                // child; its position is the top row
     QTimer* m_refreshTimer;                 // child; runs only at a running speed
+    bool m_closing = false;                 // the destructor has run; the lists are going
 };

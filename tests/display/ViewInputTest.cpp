@@ -174,6 +174,35 @@ protected:
     const QPoint m_at{50, ProcessorBarY(1)};
 };
 
+// The event loop may take a click after a refresh has re-sorted the rows and before the paint
+// that shows it: the click is aimed at the screen.
+TEST_F(RowsMovingTest, AClickBeforeTheRepaintActsOnTheRowTheScreenShows)
+{
+    view->repaint();
+    CListEntry* shown = Row(1);
+    Resort();
+    ASSERT_NE(Row(1), shown);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, m_at);
+    EXPECT_EQ(view->GetSelectedEntry(), shown);
+    view->repaint();
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, m_at);
+    EXPECT_EQ(view->GetSelectedEntry(), Row(1)) << "once painted, the row that moved in";
+
+    // A row that has gone answers no click until the paint takes it away.
+    frame.router.Execute(ID_STALE_AUTO_CLEAR);
+    CListEntry* under = Row(2);
+    const DWORD leaving = under->GetId();
+    std::vector<fake_perf::Process> rest;
+    for (const fake_perf::Process& process : Processes(5))
+        if (process.id != leaving)
+            rest.push_back(process);
+    machine.Serve(rest);
+    view->OnTimer();
+    ASSERT_EQ(Current().GetCount(), 4);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, {50, ProcessorBarY(2)});
+    EXPECT_EQ(view->GetSelectedEntry(), Row(1)) << "the selection stays";
+}
+
 // Qt delivers the second press of a double click before the double click, with its time.
 TEST_F(RowsMovingTest, ADoubleClickOpensTheRowItsFirstPressWentDownOn)
 {
