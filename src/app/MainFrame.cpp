@@ -276,6 +276,8 @@ void CMainFrame::CreateStatusBar()
             pane = new QLabel(bar);
             pane->setFixedWidth(units.ScaleWidth(kStatusPaneWidths[i]));
         }
+        // Machine names are shown as they are typed, never read as markup.
+        pane->setTextFormat(Qt::PlainText);
         if (kStatusPaneWidths[i] > 0)
             pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         bar->addWidget(pane);

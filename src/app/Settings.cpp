@@ -95,5 +95,7 @@ bool IsColourText(const std::string& text)
 std::uint32_t ReadColour(const char* key, const char* defaultText)
 {
     const std::string stored = GetProfileString(colour_keys::kSection, key, defaultText);
-    return HexTextToValue(IsColourText(stored) ? stored : defaultText);
+    if (!IsColourText(stored) || HexTextToValue(stored) == colour_keys::kAutomatic)
+        return HexTextToValue(defaultText);
+    return HexTextToValue(stored);
 }

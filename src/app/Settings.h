@@ -43,11 +43,16 @@ inline constexpr const char* kMemoryLoDefault = "00FFFF00";
 inline constexpr const char* kMemoryHiDefault = "00FFFFFF";
 inline constexpr const char* kHungLoDefault = "00FF00FF";
 inline constexpr const char* kHungHiDefault = "00FF0000";
+
+// What the palette's "Automatic" choice gives (the drawing layer's CLR_DEFAULT).
+inline constexpr std::uint32_t kAutomatic = 0xFF000000;
 }  // namespace colour_keys
 
 // Whether a stored text is one the colours are written as: eight hexadecimal digits, either case.
 bool IsColourText(const std::string& text);
 
 // Reads one colour of the set with its default text. A stored text that is not a colour text
-// (damaged, cut short, edited by hand) reads as the default, like a missing one.
+// (damaged, cut short, edited by hand) reads as the default, like a missing one, and so does
+// the palette's "Automatic" (CLR_DEFAULT, FF000000): the colour's own default, never a colour
+// of its own.
 std::uint32_t ReadColour(const char* key, const char* defaultText);

@@ -42,7 +42,7 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// The "&Set Alarm..." command on the view's context row. `entry` is where the view keeps that row,
+// The "Set &Alarm..." command on the view's context row. `entry` is where the view keeps that row,
 // which it empties when the row leaves its list (CListView::EntryLeaving): the lists go on
 // refreshing while the dialog is open and may delete the row, so the values go back on OK only
 // into a row that is still there. Returns IDOK or IDCANCEL.

@@ -15,13 +15,6 @@
 
 namespace {
 
-// A button that edits its fill colour, with the stored colour it shows.
-struct FillBinding {
-    CColourPicker* picker;
-    const char* key;
-    const char* defaultText;
-};
-
 CColourPicker* AddPicker(QGridLayout* grid, int row, int column, int controlId, const char* caption)
 {
     auto* picker = new CColourPicker(controlId, caption);
@@ -31,11 +24,22 @@ CColourPicker* AddPicker(QGridLayout* grid, int row, int column, int controlId, 
 
 }  // namespace
 
+// A button with the stored colour it edits, and which of its two colours that is.
+struct CColorsDlg::Binding {
+    CColourPicker* picker;
+    const char* key;
+    const char* defaultText;
+    COLORREF (CColourPicker::*stored)() const = &CColourPicker::GetFillColour;
+};
+
 CColorsDlg::CColorsDlg(QWidget* parent) : CPropertyPage("Color Settings", parent)
 {
     BuildLayout();
     for (int id = 1018; id <= 1026; ++id)
         connect(Picker(id), &CColourPicker::ColourChosen, this, &CColorsDlg::OnColourChosen);
+    // Only the samples show a hot colour while their palette is open.
+    for (CColourPicker* sample : {textSample_, backSample_})
+        connect(sample, &CColourPicker::ColourPreview, this, &CColorsDlg::ShowAutomaticAsDefault);
 }
 
 // The controls are made in their tab order: the process colours by row, then the screen colours.
@@ -92,6 +96,22 @@ CColourPicker* CColorsDlg::Picker(int controlId) const
     return nullptr;
 }
 
+std::array<CColorsDlg::Binding, 9> CColorsDlg::Bindings() const
+{
+    using namespace colour_keys;
+    return {{
+        {textSample_, kText, kTextDefault, &CColourPicker::GetCaptionColour},
+        {backSample_, kBack, kBackDefault},
+        {grid_, kGrid, kGridDefault},
+        {activityLo_, kActivityLo, kActivityLoDefault},
+        {activityHi_, kActivityHi, kActivityHiDefault},
+        {memoryLo_, kMemoryLo, kMemoryLoDefault},
+        {memoryHi_, kMemoryHi, kMemoryHiDefault},
+        {hungLo_, kHungLo, kHungLoDefault},
+        {hungHi_, kHungHi, kHungHiDefault},
+    }};
+}
+
 BOOL CColorsDlg::OnSetActive()
 {
     using namespace colour_keys;
@@ -106,42 +126,36 @@ BOOL CColorsDlg::OnSetActive()
         sample->SetCaptionColour(text);
         sample->SetFillColour(back);
     }
-    const std::array<FillBinding, 7> fills = {{
-        {grid_, kGrid, kGridDefault},
-        {activityLo_, kActivityLo, kActivityLoDefault},
-        {activityHi_, kActivityHi, kActivityHiDefault},
-        {memoryLo_, kMemoryLo, kMemoryLoDefault},
-        {memoryHi_, kMemoryHi, kMemoryHiDefault},
-        {hungLo_, kHungLo, kHungLoDefault},
-        {hungHi_, kHungHi, kHungHiDefault},
-    }};
-    for (const FillBinding& fill : fills)
-        fill.picker->SetFillColour(ReadColour(fill.key, fill.defaultText));
+    // The samples are set above; every other button shows its colour as its fill.
+    for (const Binding& binding : Bindings())
+        if (binding.picker != textSample_ && binding.picker != backSample_)
+            binding.picker->SetFillColour(ReadColour(binding.key, binding.defaultText));
     return CPropertyPage::OnSetActive();
 }
 
 BOOL CColorsDlg::OnKillActive()
 {
-    using namespace colour_keys;
-    const std::array<std::pair<const char*, COLORREF>, 9> stored = {{
-        {kText, textSample_->GetCaptionColour()},
-        {kBack, backSample_->GetFillColour()},
-        {kGrid, grid_->GetFillColour()},
-        {kActivityLo, activityLo_->GetFillColour()},
-        {kActivityHi, activityHi_->GetFillColour()},
-        {kMemoryLo, memoryLo_->GetFillColour()},
-        {kMemoryHi, memoryHi_->GetFillColour()},
-        {kHungLo, hungLo_->GetFillColour()},
-        {kHungHi, hungHi_->GetFillColour()},
-    }};
-    for (const auto& [key, colour] : stored)
-        WriteProfileString(kSection, key, ValueToHexText(colour));
+    for (const Binding& binding : Bindings()) {
+        const CColourPicker& picker = *binding.picker;
+        WriteProfileString(colour_keys::kSection, binding.key, ValueToHexText((picker.*binding.stored)()));
+    }
     return CPropertyPage::OnKillActive();
 }
 
-// After every choice both samples show the same text colour on the same background.
-void CColorsDlg::OnColourChosen()
+// "Automatic" is the colour's own default: the button shows and keeps that colour.
+void CColorsDlg::ShowAutomaticAsDefault(COLORREF colour, int controlId)
 {
+    if (colour != colour_keys::kAutomatic)
+        return;
+    for (const Binding& binding : Bindings())
+        if (binding.picker->ControlId() == controlId)
+            binding.picker->SetPickedColour(HexTextToValue(binding.defaultText));
+}
+
+// After every choice both samples show the same text colour on the same background.
+void CColorsDlg::OnColourChosen(COLORREF colour, int controlId)
+{
+    ShowAutomaticAsDefault(colour, controlId);
     backSample_->SetCaptionColour(textSample_->GetCaptionColour());
     textSample_->SetFillColour(backSample_->GetFillColour());
 }

@@ -3,7 +3,10 @@
 // shows the stored colours every time it becomes active and writes all nine back when the sheet
 // is left with OK, never otherwise.
 
+#include <array>
+
 #include "dialogs/PropertyPage.h"
+#include "platform/Gdi.h"
 
 class CColourPicker;
 class IColourSink;
@@ -21,8 +24,12 @@ public:
     CColourPicker* Picker(int controlId) const;
 
 private:
+    struct Binding;
     void BuildLayout();
-    void OnColourChosen();
+    // Every button with its key and default, in the order the colours are stored.
+    std::array<Binding, 9> Bindings() const;
+    void ShowAutomaticAsDefault(COLORREF colour, int controlId);
+    void OnColourChosen(COLORREF colour, int controlId);
 
     // In the order the page reads and stores them; each owned by the page's widget tree.
     CColourPicker* textSample_ = nullptr;   // 1022 "Text": edits the caption colour, the text colour

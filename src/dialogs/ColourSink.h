@@ -4,8 +4,8 @@
 
 class IColourSink {
 public:
-    // The colours in the settings store have changed: reload the painter's colours, redraw at
-    // once, then reload the current list's colours.
+    // The colours in the settings store have changed: both lists and the painter reload them and
+    // the view shows them at once.
     virtual void ColoursStored() = 0;
 
 protected:

@@ -81,8 +81,8 @@ CListPainter::~CListPainter()
 void CListPainter::LoadColours()
 {
     using namespace colour_keys;
-    m_backColour = HexTextToValue(GetProfileString(kSection, kBack, kBackDefault));
-    m_gridColour = HexTextToValue(GetProfileString(kSection, kGrid, kGridDefault));
+    m_backColour = ReadColour(kBack, kBackDefault);
+    m_gridColour = ReadColour(kGrid, kGridDefault);
 }
 
 void CListPainter::Draw(CDC* dc, CBaseList* list)
@@ -96,8 +96,10 @@ void CListPainter::Draw(CDC* dc, CBaseList* list)
         m_gradients.NextPaint();
         m_rowIcons.NextPaint();
         DrawBackground(client, list);
-        if (list)
+        if (list) {
             list->DrawEntries(&m_memoryDC, TRUE);
+            m_shown.Record(*list, m_view->GetTopRow(), m_view->GetVisibleRows());
+        }
     }
     dc->BitBlt(0, 0, width, height, &m_memoryDC, 0, 0, SRCCOPY);
 }
@@ -131,7 +133,8 @@ void CListPainter::DrawHeader(CBaseList& list)
     m_memoryDC.SetBkMode(TRANSPARENT);
     m_memoryDC.DrawIcon(5, 5, list.GetIcon());
     RECT title{37, 5, 337, 31};
-    m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE);
+    // Names are shown as they are: an "&" in one is a character, not a mnemonic.
+    m_memoryDC.DrawText(list.GetTitle(), &title, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     // An empty list of a machine that cannot be read says why, where its first row would be.
     const std::string reason = list.GetCount() == 0 ? list.GetMachineStatus().reason : std::string();
     if (!reason.empty()) {
@@ -199,10 +202,13 @@ BOOL CListPainter::CalcLayout(CListEntry& entry) const
 
 RECT CListPainter::GetRect(CListEntry& entry, int part) const
 {
-    if (!CalcLayout(entry))
-        return RECT{};
-    const RECT& name = entry.m_rcName;
-    const RECT left{0, name.top, kBarLeft, name.bottom};
+    return CalcLayout(entry) ? RowPartRect(entry.m_rcName.top, part) : RECT{};
+}
+
+RECT CListPainter::RowPartRect(int rowTop, int part)
+{
+    const RECT name{20, rowTop, 104, rowTop + kRowHeight};
+    const RECT left{0, rowTop, kBarLeft, rowTop + kRowHeight};
     switch (part) {
     case 0:
         return name;
@@ -237,7 +243,7 @@ void CListPainter::DrawLabelAndIcon(CDC* dc, CListEntry& entry, const CBaseList&
     dc->SetTextColor(list.GetColour(kTextColour));
     dc->SetBkMode(TRANSPARENT);
     RECT name = entry.m_rcName;
-    dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc->DrawText(entry.GetLabel(), &name, DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
     dc->SelectObject(previousFont);
 
     RowIcon(entry.GetIcon())
@@ -375,6 +381,14 @@ void CListPainter::DrawEntries(CDC* dc, CBaseList& list, BOOL full)
 
 CListEntry* CListPainter::HitTest(CBaseList& list, POINT client, int part) const
 {
+    // The screen answers first: the rows may have re-sorted since it was painted.
+    if (client.y >= kHeaderHeight) {
+        const int row = (client.y - kHeaderHeight) / kRowHeight;
+        if (const std::optional<CListEntry*> shown = m_shown.At(list, row)) {
+            const RECT rc = RowPartRect(kHeaderHeight + kRowHeight * row, part);
+            return PtInRect(&rc, client) ? *shown : nullptr;
+        }
+    }
     for (CListEntry* entry : list.Entries()) {
         const RECT rc = entry->GetRect(part);
         if (PtInRect(&rc, client))

@@ -23,6 +23,7 @@
 #include "display/GradientCache.h"
 #include "display/OutlineSurface.h"
 #include "display/PaintCache.h"
+#include "display/ShownRows.h"
 #include "platform/DC.h"
 #include "platform/ImageList.h"
 
@@ -67,10 +68,14 @@ public:
     void DrawBars(CDC* dc, CListEntry& entry);
     void DrawHistory(CDC* dc, CListEntry& entry);
 
-    // The list: every entry's Draw in list order; the first entry whose GetRect of the part holds
-    // the point; the first visible entry whose memory bar holds it. Null when none.
+    // The list: every entry's Draw in list order; the entry whose GetRect of the part holds the
+    // point (where the last paint of the list showed a row there: that row, or none once it has
+    // gone; elsewhere the first such entry in list order); the first visible entry whose memory
+    // bar holds it. Null when none.
     void DrawEntries(CDC* dc, CBaseList& list, BOOL full);
     CListEntry* HitTest(CBaseList& list, POINT client, int part) const;
+    // The entry is leaving its list: the screen's row of it no longer answers a hit test.
+    void EntryLeaving(const CListEntry* entry) { m_shown.Forget(entry); }
     CListEntry* HitTestBar(CBaseList& list, POINT client) const;
 
     // The outline animation between two screen rectangles, drawn over the picture of the last
@@ -103,6 +108,8 @@ private:
     void DrawBar(CDC* dc, const RECT& bar, int filledRight, DWORD percent, COLORREF textColour,
                  COLORREF lo, COLORREF hi);
     static void DrawHighWater(CDC* dc, const RECT& bar, DWORD mark);
+    // The part of a row (as GetRect numbers them) whose top is rowTop.
+    static RECT RowPartRect(int rowTop, int part);
 
     CPaintedView* m_view;          // not owned; outlives the painter
     COLORREF m_backColour = 0;     // fills the whole client area
@@ -119,4 +126,5 @@ private:
     CPaintCache<IconKey, std::unique_ptr<CImageList>, IconKeyHash> m_rowIcons;  // 16 x 16, one image each
     CGradientCache m_gradients;    // the bars' bands, drawn once per bar size and colours
     bool m_animating = false;      // an outline animation is drawing into m_memoryDC
+    CShownRows m_shown;            // the rows of the last paint of a list
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QHelpEvent>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +24,7 @@
 #include "dialogs/ColorsDlg.h"
 #include "dialogs/PropertiesDlg.h"
 #include "display/FrameSink.h"
+#include "display/ListKeys.h"
 #include "display/ResourceMenus.h"
 #include "model/MemoryStatus.h"
 #include "platform/MachineSpec.h"
@@ -86,6 +89,13 @@ QString CutTip(const std::string& text)
     return tip.left(length);
 }
 
+// A tip shows a name as it is: one that looks like markup ("<b>x</b>") is escaped, since the tip
+// would otherwise render it.
+QString ShownLiterally(const QString& tip)
+{
+    return Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal) : tip;
+}
+
 }  // namespace
 
 CQuillonView::CQuillonView(QWidget* parent)
@@ -97,6 +107,7 @@ CQuillonView::CQuillonView(QWidget* parent)
       m_fullGradient(GetProfileInt(kOptions, kFullGradientKey, 0)),
       m_applicationsOnly(GetProfileInt(kOptions, kApplicationsOnlyKey, 0)),
       m_painter(this),
+      m_selection(*this, *this),
       m_scrollBar(new QScrollBar(Qt::Vertical, this)),
       m_refreshTimer(new QTimer(this))
 {
@@ -124,7 +135,9 @@ CQuillonView::~CQuillonView()
     WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
     WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
     // The members go in reverse order: the painter, the thread list, then the process list,
-    // whose options are thus the ones stored. The lists still reach this view while they go.
+    // whose options are thus the ones stored. The lists still reach this view while they go,
+    // when the members that track rows have gone already.
+    m_closing = true;
 }
 
 void CQuillonView::OnInitialUpdate(IFrameSink* frame)
@@ -291,6 +304,8 @@ void CQuillonView::SwitchList()
     } else {
         m_currentList = &m_processList;
         m_processList.AnimateIn();
+        // Back at the processes, the keys go on from the process whose threads were shown.
+        m_selection.Select(ProcessRow(m_threadList.GetOwnerId()));
     }
     // The list shown again was last measured before the switch.
     m_currentList->RestartMeasurement();
@@ -298,6 +313,13 @@ void CQuillonView::SwitchList()
     UpdateScrollBar();
     RedrawWindow();
     UpdateCommandStates();
+}
+
+CListEntry* CQuillonView::ProcessRow(DWORD id) const
+{
+    const std::vector<CListEntry*>& rows = m_processList.Entries();
+    const auto found = std::find_if(rows.begin(), rows.end(), [id](const CListEntry* row) { return row->GetId() == id; });
+    return found == rows.end() ? nullptr : *found;
 }
 
 void CQuillonView::UpdateCommandStates()
@@ -342,12 +364,15 @@ void CQuillonView::PaintNow() { repaint(); }
 
 void CQuillonView::EntryLeaving(CListEntry* entry)
 {
-    if (m_selectedEntry == entry)
-        m_selectedEntry = nullptr;
+    if (m_closing)
+        return;
+    m_selection.Forget(entry);
     if (m_contextEntry == entry)
         SetContextEntry(nullptr);
     if (m_tooltipEntry == entry)
         m_tooltipEntry = nullptr;
+    m_presses.Forget(entry);
+    m_painter.EntryLeaving(entry);
 }
 
 CListEntry* CQuillonView::HitTest(CBaseList& list, POINT client, int part)
@@ -364,9 +389,11 @@ void CQuillonView::AnimateRect(RECT from, RECT to, int delayMs, BOOL grow)
 
 void CQuillonView::ColoursStored()
 {
+    // Both lists draw with the stored colours, the one not shown too.
+    m_processList.LoadColours();
+    m_threadList.LoadColours();
     m_painter.LoadColours();
     RedrawWindow();
-    m_currentList->LoadColours();
 }
 
 // ---- Painting and input
@@ -424,15 +451,13 @@ void CQuillonView::mouseMoveEvent(QMouseEvent* event)
 
 void CQuillonView::mousePressEvent(QMouseEvent* event)
 {
+    const QPoint at = event->position().toPoint();
+    CListEntry* entry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
     if (event->button() == Qt::LeftButton) {
-        const QPoint at = event->position().toPoint();
-        CListEntry* entry = m_currentList->HitTest(POINT{at.x(), at.y()}, 2);
-        if (entry && entry != m_selectedEntry) {
-            if (m_selectedEntry)
-                m_selectedEntry->Deselect();
-            m_selectedEntry = entry;
-            entry->Select();
-        }
+        m_presses.LeftPressed(entry, at, event->timestamp());
+        m_selection.Select(entry);
+    } else if (event->button() == Qt::RightButton) {
+        m_presses.RightPressed(entry, at);
     }
     QWidget::mousePressEvent(event);
 }
@@ -441,26 +466,99 @@ void CQuillonView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = event->position().toPoint();
-        SetContextEntry(m_currentList->HitTest(POINT{at.x(), at.y()}, 2));
-        // A thread row leads nowhere; empty space and process rows switch.
-        if (!m_contextEntry || m_currentList->IsProcessList())
-            SwitchList();
+        const PressedRow pressed = m_presses.DoubleClicked(at, event->timestamp());
+        // The row the first press went down on, selected again: the second press may have
+        // landed on a row that moved in since.
+        if (pressed.known)
+            m_selection.Select(pressed.entry);
+        if (!pressed.gone)
+            OpenRow(pressed.known ? pressed.entry : m_currentList->HitTest(POINT{at.x(), at.y()}, 2));
     }
     QWidget::mouseDoubleClickEvent(event);
 }
 
+void CQuillonView::OpenRow(CListEntry* entry)
+{
+    SetContextEntry(entry);
+    // A thread row leads nowhere; empty space and process rows switch.
+    if (!m_contextEntry || m_currentList->IsProcessList())
+        SwitchList();
+}
+
 void CQuillonView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The menu's command arrives from the event loop, after the entry has been stored.
-    SetContextEntry(m_currentList->TrackContextMenu(event->globalPos().x(), event->globalPos().y()));
     event->accept();
+    // The Menu key: the selected row's menu, wherever the mouse is.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        ShowSelectedRowMenu();
+        return;
+    }
+    // The menu's command arrives from the event loop, after the entry has been stored.
+    const QPoint screen = event->globalPos();
+    const PressedRow pressed = m_presses.ContextMenu(event->pos());
+    if (pressed.gone)
+        SetContextEntry(nullptr);
+    else if (pressed.known)
+        SetContextEntry(m_currentList->TrackEntryMenu(pressed.entry, screen.x(), screen.y()));
+    else
+        SetContextEntry(m_currentList->TrackContextMenu(screen.x(), screen.y()));
 }
 
 void CQuillonView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && m_frame && m_frame->IsFullScreen())
         m_frame->PostCommand(ID_VIEW_FULLSCREEN);
+    if (OnListKey(*event)) {
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+// ---- The selection and the keys
+
+bool CQuillonView::OnListKey(const QKeyEvent& event)
+{
+    switch (ListKeyOf(event)) {
+    case ListKey::Up: m_selection.Move(*m_currentList, -1); break;
+    case ListKey::Down: m_selection.Move(*m_currentList, 1); break;
+    case ListKey::PageUp: m_scrollBar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case ListKey::PageDown: m_scrollBar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case ListKey::Home: m_scrollBar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case ListKey::End: m_scrollBar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case ListKey::Open: OpenRow(m_selection.In(*m_currentList)); break;
+    case ListKey::Back:
+        if (!m_currentList->IsProcessList())
+            SwitchList();
+        break;
+    case ListKey::RowMenu: ShowSelectedRowMenu(); break;
+    case ListKey::EndProcess: RunRowCommand(m_selection.In(*m_currentList), ID_KILL); break;
+    case ListKey::None: return false;
+    }
+    return true;
+}
+
+void CQuillonView::ShowSelectedRowMenu()
+{
+    CListEntry* entry = m_selection.In(*m_currentList);
+    if (!entry)
+        return;
+    m_selection.ScrollToShow(*entry);
+    const RECT name = GetRect(*entry, 0);
+    const POINT screen = ClientToScreen(POINT{name.left, name.bottom});
+    SetContextEntry(m_currentList->TrackEntryMenu(entry, screen.x, screen.y));
+}
+
+void CQuillonView::RunRowCommand(CListEntry* entry, UINT id)
+{
+    CCommandRouter* router = Router();
+    if (!entry || !router)
+        return;
+    SetContextEntry(entry);
+    QAction* action = router->Action(id);
+    router->Update(action);
+    if (action->isEnabled())
+        router->Execute(id);
 }
 
 // ---- Tooltips
@@ -497,7 +595,7 @@ void CQuillonView::ShowTooltip(QHelpEvent* help)
     // The tip stays while the mouse is over the area it was asked for.
     const POINT point{help->pos().x(), help->pos().y()};
     const RECT area = m_currentList->HitTest(point, 2) ? GetRect(*m_tooltipEntry, 2) : m_tooltipEntry->m_rcMem;
-    QToolTip::showText(help->globalPos(), text, this, ToQRect(area), kTipShowMs);
+    QToolTip::showText(help->globalPos(), ShownLiterally(text), this, ToQRect(area), kTipShowMs);
     help->accept();
 }
 

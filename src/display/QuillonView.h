@@ -30,6 +30,8 @@
 #include "dialogs/ColourSink.h"
 #include "display/ListPainter.h"
 #include "display/PaintedView.h"
+#include "display/PressedRows.h"
+#include "display/RowSelection.h"
 #include "model/ListView.h"
 #include "model/ProcessList.h"
 #include "model/ThreadList.h"
@@ -38,6 +40,7 @@
 
 class IFrameSink;
 class QHelpEvent;
+class QKeyEvent;
 class QMenu;
 class QScrollBar;
 class QTimer;
@@ -111,8 +114,8 @@ public:
     QString TooltipTextAt(QPoint client);
 
     // CListView: the state the lists read and set.
-    CListEntry* GetSelectedEntry() const override { return m_selectedEntry; }
-    void SetSelectedEntry(CListEntry* entry) override { m_selectedEntry = entry; }
+    CListEntry* GetSelectedEntry() const override { return m_selection.Get(); }
+    void SetSelectedEntry(CListEntry* entry) override { m_selection.Set(entry); }
     RECT GetClientRect() const override;
     POINT ClientToScreen(POINT client) const override;
     POINT ScreenToClient(POINT screen) const override;
@@ -132,7 +135,7 @@ public:
     void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override;
     // CPaintedView.
     void PaintNow() override;
-    // IColourSink: the painter's colours, a redraw, then the current list's colours.
+    // IColourSink: both lists and the painter take the stored colours, then a redraw shows them.
     void ColoursStored() override;
 
 protected:
@@ -188,6 +191,17 @@ private:
     void ShowTooltip(QHelpEvent* help);
     void ScrollOneRow(int delta);
 
+    // The process list's row of the process; null when it has none.
+    CListEntry* ProcessRow(DWORD id) const;
+    // What a double click on the row (null: on empty space) does.
+    void OpenRow(CListEntry* entry);
+    // The row menu for the selected row, at its name.
+    void ShowSelectedRowMenu();
+    // A command of the row menu on the row, as the menu would run it (not while disabled).
+    void RunRowCommand(CListEntry* entry, UINT id);
+    // false for a key that is not the list's.
+    bool OnListKey(const QKeyEvent& event);
+
     int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update
     CBaseList* m_currentList;          // &m_processList or &m_threadList
     CProcessList m_processList;
@@ -196,6 +210,7 @@ private:
     BOOL m_fullGradient;      // "100% Gradient": one ramp over the whole bar width
     BOOL m_applicationsOnly;  // "Applications Only": toggled, shown and stored; nothing reads it
     CListPainter m_painter;
+    CRowSelection m_selection;              // drawn selected
     IFrameSink* m_frame = nullptr;          // not owned; null until the initial update
     QElapsedTimer m_runningSince;           // valid while refreshing at a running speed
     qint64 m_runningMsBefore = 0;           // running time of the earlier stretches, ms
@@ -203,9 +218,10 @@ private:
     CListEntry* m_contextEntry = nullptr;   // target of the entry commands; in a list or null
     DWORD m_contextId = 0;                  // the context row's process when the row was chosen
     LONGLONG m_contextStart = 0;
-    CListEntry* m_selectedEntry = nullptr;  // drawn selected; in a list or null
     BOOL m_alwaysOnTop = FALSE;             // not stored: every run starts without it
-    int m_rowMenuPriority = -1;             // item of "&Priority" bulleted in the row menu; -1 none
+    CPressedRows m_presses;                 // rows the mouse buttons went down on
+    int m_rowMenuPriority = -1;             // item of "P&riority" bulleted in the row menu; -1 none
     QScrollBar* m_scrollBar;                // child; its position is the top row
     QTimer* m_refreshTimer;                 // child; runs only at a running speed
+    bool m_closing = false;                 // the destructor has run; the lists are going
 };

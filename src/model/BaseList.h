@@ -57,6 +57,9 @@ public:
     virtual void Kill(CListEntry* entry) { (void)entry; }
     virtual BOOL IsProcessList() const = 0;
     virtual CListEntry* TrackContextMenu(int x, int y) { return (void)x, (void)y, nullptr; }
+    // The row menu for a row chosen otherwise than by the point (the keyboard's selection, the row
+    // a mouse button went down on), shown at the screen point; returns the row it was shown for.
+    virtual CListEntry* TrackEntryMenu(CListEntry* entry, int x, int y) { return (void)entry, (void)x, (void)y, nullptr; }
     virtual CListEntry* FindByPath(const std::string& path) { return (void)path, nullptr; }
     virtual HICON LoadEntryIcon(DWORD id) = 0;
 

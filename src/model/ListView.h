@@ -54,7 +54,7 @@ public:
     virtual void DrawEntries(CDC* dc, CBaseList& list, BOOL full) = 0;
     virtual CListEntry* HitTest(CBaseList& list, POINT client, int part) = 0;
     virtual CListEntry* HitTestBar(CBaseList& list, POINT client) = 0;
-    // Shows the row menu (menu 131, its first popup) at the screen point with the "&Priority"
+    // Shows the row menu (menu 131, its first popup) at the screen point with the "P&riority"
     // item at priorityPosition (0 to 3) bulleted; its commands go to the view.
     virtual void TrackRowMenu(POINT screen, int priorityPosition) = 0;
     // An outline moving from one screen rectangle to the other, one frame per delay ms.

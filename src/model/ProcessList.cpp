@@ -184,14 +184,18 @@ CListEntry* CProcessList::TrackContextMenu(int x, int y)
     CListView* view = GetView();
     if (!view)
         return nullptr;
-    const POINT screen{x, y};
-    CListEntry* entry = HitTest(view->ScreenToClient(screen), 2);
-    if (!entry)
+    return TrackEntryMenu(HitTest(view->ScreenToClient(POINT{x, y}), 2), x, y);
+}
+
+CListEntry* CProcessList::TrackEntryMenu(CListEntry* entry, int x, int y)
+{
+    CListView* view = GetView();
+    if (!view || !entry)
         return nullptr;
     long priority = -1;
     if (!IsRemote())
         entry->WithProcess([&](HANDLE process) { priority = static_cast<long>(GetPriorityClass(process)); });
-    view->TrackRowMenu(screen, IsRemote() ? -1 : PriorityMenuPosition(priority));
+    view->TrackRowMenu(POINT{x, y}, IsRemote() ? -1 : PriorityMenuPosition(priority));
     return entry;
 }
 

@@ -47,11 +47,13 @@ public:
     BOOL IsProcessList() const override { return TRUE; }
     // The row under the screen point, after its row menu has been shown; null over no row.
     CListEntry* TrackContextMenu(int x, int y) override;
+    // The row given, after its row menu has been shown at the screen point; null for none.
+    CListEntry* TrackEntryMenu(CListEntry* entry, int x, int y) override;
     CListEntry* FindByPath(const std::string& path) override { return FindFirstByPath(path); }
     // The process's own icon, else (and always on a remote machine) the generic process icon.
     HICON LoadEntryIcon(DWORD id) override;
 
-    // The "&Priority" item (0 "&Idle" to 3 "&Realtime") that names a priority class; classes
+    // The "P&riority" item (0 "&Idle" to 3 "&Realtime") that names a priority class; classes
     // the menu does not name, and unreadable ones, give "&Idle".
     static int PriorityMenuPosition(long priorityClass);
 

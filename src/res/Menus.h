@@ -1,7 +1,8 @@
 #pragma once
 // The menus, toolbars and command prompts, as data. A menu is a flat list read like a resource
 // script: a Popup item opens a submenu that runs to its matching End. "&" marks the mnemonic
-// of an item. A prompt holds the status-bar text, a line break, and the toolbar tip.
+// of an item; every item has one, unique within its menu, so every command can be reached from
+// the keyboard. A prompt holds the status-bar text, a line break, and the toolbar tip.
 
 #include <span>
 #include <string_view>
@@ -42,18 +43,18 @@ inline constexpr MenuItem kMainMenu[] = {
         Sep(),
         Cmd(ID_VIEW_CPU_BARS, "CPU &Usage"),
         Cmd(ID_VIEW_MEMORY_BARS, "&Memory Usage"),
-        Cmd(ID_VIEW_HI_WATERMARKS, "Hi Water &Marks"),
-        Cmd(ID_VIEW_FULL_GRADIENT, "100% Gradient Fill"),
+        Cmd(ID_VIEW_HI_WATERMARKS, "Hi &Water Marks"),
+        Cmd(ID_VIEW_FULL_GRADIENT, "100% &Gradient Fill"),
         Sep(),
-        Cmd(ID_VIEW_SHOW_PROCESSES, "&Show Processes"),
+        Cmd(ID_VIEW_SHOW_PROCESSES, "Show &Processes"),
     End(),
-    Popup("Options"),
-        Popup("Stale Processes"),
+    Popup("&Options"),
+        Popup("&Stale Processes"),
             Cmd(ID_STALE_CLEAR, "&Clear"),
-            Cmd(ID_STALE_AUTO_CLEAR, "Auto Clear"),
+            Cmd(ID_STALE_AUTO_CLEAR, "&Auto Clear"),
         End(),
         Sep(),
-        Popup("Filter"),
+        Popup("&Filter"),
             Cmd(ID_FILTER_UNRESPONSIVE, "&Unresponsive Processes"),
             Cmd(ID_FILTER_HIDE_IDLE, "&Hide Idle"),
         End(),
@@ -68,11 +69,11 @@ inline constexpr MenuItem kMainMenu[] = {
         Popup("&Sort"),
             Cmd(ID_SORT_PROCESS_ID, "Process &Id"),
             Cmd(ID_SORT_PROCESS_NAME, "Process &Name"),
-            Cmd(ID_SORT_CPU, "CPU"),
-            Cmd(ID_SORT_MEMORY, "Memory"),
+            Cmd(ID_SORT_CPU, "&CPU"),
+            Cmd(ID_SORT_MEMORY, "&Memory"),
         End(),
         Sep(),
-        Popup("Direction"),
+        Popup("&Direction"),
             Cmd(ID_SORT_ASCENDING, "&Ascending"),
             Cmd(ID_SORT_DESCENDING, "&Descending"),
         End(),
@@ -86,11 +87,11 @@ inline constexpr MenuItem kProcessMenu[] = {
     Popup(""),
         Cmd(ID_SHOW_THREADS, "&Show Threads"),
         Sep(),
-        Cmd(ID_SET_ALARM, "&Set Alarm..."),
-        Cmd(ID_CANCEL_ALARM, "Cancel Alarm"),
+        Cmd(ID_SET_ALARM, "Set &Alarm..."),
+        Cmd(ID_CANCEL_ALARM, "&Cancel Alarm"),
         Sep(),
         Cmd(ID_KILL, "&Kill"),
-        Popup("&Priority"),
+        Popup("P&riority"),
             Cmd(ID_PRIORITY_IDLE, "&Idle"),
             Cmd(ID_PRIORITY_NORMAL, "&Normal"),
             Cmd(ID_PRIORITY_HIGH, "&High"),
@@ -105,8 +106,8 @@ inline constexpr MenuItem kSortMenu[] = {
     Popup(""),
         Cmd(ID_SORT_PROCESS_ID, "Process &Id"),
         Cmd(ID_SORT_PROCESS_NAME, "Process &Name"),
-        Cmd(ID_SORT_CPU, "CPU"),
-        Cmd(ID_SORT_MEMORY, "Memory"),
+        Cmd(ID_SORT_CPU, "&CPU"),
+        Cmd(ID_SORT_MEMORY, "&Memory"),
     End(),
 };
 

@@ -174,15 +174,30 @@ TEST_F(ColorsDlgTest, CancelStoresNothing)
         EXPECT_EQ(Stored(key), kAbsent) << key;
 }
 
-TEST_F(ColorsDlgTest, AutomaticIsStoredAsFF000000)
+// "Automatic" is each colour's own default: the button shows it and OK stores it, so neither
+// the text, the background nor the grid ever turns invisible (FF000000 drawn as black).
+TEST_F(ColorsDlgTest, AutomaticShowsAndStoresTheColoursOwnDefault)
 {
+    WriteProfileString(colour_keys::kSection, colour_keys::kGrid, "000000FF");
+    WriteProfileString(colour_keys::kSection, colour_keys::kText, "0000FF00");
+    WriteProfileString(colour_keys::kSection, colour_keys::kActivityHi, "00FF0000");
     ShownPage shown;
+    CColourPicker* text = shown.page.Picker(1022);
+    Click(text, text->rect().center());
+    Key(ActivePopup(), Qt::Key_Left);
+    EXPECT_EQ(text->GetCaptionColour(), RGB(255, 255, 255)) << "the preview of Automatic is the default too";
+    Key(ActivePopup(), Qt::Key_Escape);
+    EXPECT_EQ(text->GetCaptionColour(), RGB(0, 255, 0));
     Choose(shown.page.Picker(1024), kAutomatic);
-    Choose(shown.page.Picker(1022), kAutomatic);
+    Choose(text, kAutomatic);
+    Choose(shown.page.Picker(1019), kAutomatic);
+    EXPECT_EQ(shown.page.Picker(1024)->GetFillColour(), RGB(128, 128, 128));
+    EXPECT_EQ(shown.page.Picker(1022)->GetCaptionColour(), RGB(255, 255, 255));
+    EXPECT_EQ(shown.page.Picker(1023)->GetCaptionColour(), RGB(255, 255, 255)) << "the pair follows";
     shown.Press(QDialogButtonBox::Ok);
-    EXPECT_EQ(Stored(colour_keys::kGrid), "FF000000");
-    EXPECT_EQ(Stored(colour_keys::kText), "FF000000");
-    EXPECT_EQ(ReadColour(colour_keys::kGrid, colour_keys::kGridDefault), CLR_DEFAULT);
+    EXPECT_EQ(Stored(colour_keys::kGrid), colour_keys::kGridDefault);
+    EXPECT_EQ(Stored(colour_keys::kText), colour_keys::kTextDefault);
+    EXPECT_EQ(Stored(colour_keys::kActivityHi), colour_keys::kActivityHiDefault);
 }
 
 TEST_F(ColorsDlgTest, TextAndBackgroundSamplesPairAfterEveryChoice)
@@ -202,9 +217,10 @@ TEST_F(ColorsDlgTest, TextAndBackgroundSamplesPairAfterEveryChoice)
     Key(popup, Qt::Key_Return);
     EXPECT_EQ(back->GetCaptionColour(), RGB(255, 0, 0));
 
+    Choose(back, kRed);
     Choose(back, kAutomatic);
-    EXPECT_EQ(back->GetFillColour(), CLR_DEFAULT) << "the Bkgnd sample edits its fill";
-    EXPECT_EQ(text->GetFillColour(), CLR_DEFAULT);
+    EXPECT_EQ(back->GetFillColour(), RGB(0, 0, 0)) << "the Bkgnd sample edits its fill: the default black";
+    EXPECT_EQ(text->GetFillColour(), RGB(0, 0, 0));
     EXPECT_EQ(text->GetCaptionColour(), RGB(255, 0, 0));
 
     // Any other button's choice pairs them too, here after the Text sample was cancelled.
@@ -214,7 +230,7 @@ TEST_F(ColorsDlgTest, TextAndBackgroundSamplesPairAfterEveryChoice)
     EXPECT_EQ(text->GetCaptionColour(), RGB(255, 0, 0)) << "a cancel undoes the preview";
     Choose(shown.page.Picker(1021), kBlack);
     EXPECT_EQ(back->GetCaptionColour(), RGB(255, 0, 0));
-    EXPECT_EQ(text->GetFillColour(), CLR_DEFAULT);
+    EXPECT_EQ(text->GetFillColour(), RGB(0, 0, 0));
 }
 
 TEST_F(ColorsDlgTest, ReopeningShowsWhatWasLastStored)

@@ -60,4 +60,40 @@ TEST_F(ColourSettingsTest, RedChosenForActivityHighEndsTheNextBarsInRed)
     EXPECT_LT(after.blue(), 60);
 }
 
+// Colours chosen while the processes are shown reach the threads too, without a restart.
+TEST_F(ColourSettingsTest, ColoursChosenOverTheProcessesShowInTheThreads)
+{
+    WriteProfileString(colour_keys::kSection, colour_keys::kActivityHi, "00FF0000");  // blue
+    const std::vector<fake_perf::Thread> idle = {{1, 601, 0, kFakeId}};
+    machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, 0, 1}}, idle);
+    Open();
+    WhenModal([](QWidget* modal) {
+        auto* sheet = qobject_cast<CPropertySheet*>(modal);
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<CColorsDlg*>(sheet->GetActivePage());
+        ASSERT_NE(page, nullptr);
+        CColourPicker* high = page->Picker(1019);
+        Click(high, high->rect().center());
+        for (int key : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down})  // the red cell
+            Key(ActivePopup(), key);
+        Key(ActivePopup(), Qt::Key_Return);
+        sheet->OkButton()->click();
+    });
+    frame.router.Execute(ID_OPTIONS_COLORS);
+    FlushDeletes();
+
+    QTest::mouseDClick(view.get(), Qt::LeftButton, {}, {50, ProcessorBarY(1)});
+    ASSERT_FALSE(Current().IsProcessList());
+    view->GetThreadList().SetHiWatermark(FALSE);
+    view->OnTimer();
+    machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, kSecond / 2, 1}}, {{1, 601, kSecond / 2, kFakeId}});
+    view->OnTimer();
+    const CListEntry& thread = *Row(0);
+    ASSERT_GE(thread.GetCpu(), 40u);
+    view->repaint();  // lays the new row out
+    const QColor end = BarEnd(*view, thread, 0);
+    EXPECT_GT(end.red(), 200) << "the thread's bar ends in the new red";
+    EXPECT_LT(end.blue(), 60);
+}
+
 }  // namespace

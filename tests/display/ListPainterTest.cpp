@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Settings.h"
 #include "model/ThreadList.h"
 #include "platform/ImageList.h"
 #include "support/PaintFixture.h"
@@ -123,6 +124,41 @@ TEST(ListPainterTest, ColoursDefaultWhenTheSettingsHaveNone)
     FakePaintedView view(100, 100);
     EXPECT_EQ(view.painter.GetBackColour(), RGB(0, 0, 0));
     EXPECT_EQ(view.painter.GetGridColour(), RGB(0x80, 0x80, 0x80));
+}
+
+// A stored back or grid colour that is damaged, or the palette's "Automatic", paints that
+// colour's default, as every other colour of the set does.
+TEST(ListPainterTest, DamagedAndAutomaticBackAndGridColoursPaintTheirDefaults)
+{
+    PaintFixture f(735, 304, 0);
+    constexpr COLORREF kDefaultGrid = RGB(0x80, 0x80, 0x80);
+    for (const char* stored : {"zzzzzzzz", "-1", "FF000000", "12345", "0080808"}) {
+        for (const char* key : {colour_keys::kBack, colour_keys::kGrid})
+            WriteProfileString(colour_keys::kSection, key, stored);
+        f.view.painter.LoadColours();
+        f.Paint();
+        EXPECT_EQ(f.Pixel(400, 10), kBack) << "back " << stored;
+        EXPECT_EQ(f.Pixel(735 - 20, 100), kDefaultGrid) << "grid " << stored;
+    }
+}
+
+// Names are data: an "&" in a row's label or the list's title is drawn, never an underline.
+TEST(ListPainterTest, AmpersandsInLabelsAndTitlesShowAsTheyAre)
+{
+    PaintFixture f(735, 304, std::vector<std::string>{"nobody&method"});
+    CThreadList threads(&f.view);
+    threads.SetOwner(&f.Row(0));
+    ASSERT_EQ(threads.GetTitle(), "nobody&method");
+    const UINT label = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+    const QImage literal =
+        Text(84, 22, kBack, "nobody&method", RECT{0, 0, 84, 22}, label | DT_NOPREFIX, DefaultFont(), PaintFixture::kText);
+    ASSERT_NE(literal, Text(84, 22, kBack, "nobody&method", RECT{0, 0, 84, 22}, label, DefaultFont(), PaintFixture::kText));
+    const int y = f.RowTop(0);
+    EXPECT_EQ(Region(f.Paint(), RECT{20, y, 104, y + 22}), literal);
+
+    const QImage title = Text(69, 26, kBack, "nobody&method", RECT{0, 0, 300, 26},
+                              DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, DefaultFont(), PaintFixture::kText);
+    EXPECT_EQ(Region(f.view.Paint(&threads), RECT{37, 5, 106, 31}), title);
 }
 
 // 30 rows, room for 10, scrolled to row 5: rows 5 to 14 are laid out, drawn and hit, no others.

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -136,6 +137,22 @@ TEST_F(TooltipTest, TextIsCutToSeventyNineCharacters)
     const QString tip = TipAt({50, ProcessorBarY(2)});
     EXPECT_EQ(tip.size(), 79);
     EXPECT_EQ(tip, ("[5000001] " + QString(100, QLatin1Char('x'))).left(79));
+}
+
+// A name is data: one that looks like markup shows as its own characters.
+TEST_F(ViewTest, TipsShowNamesThatLookLikeMarkupAsTheyAre)
+{
+    machine.Serve({{"<b>bold</b> & more", kFakeId, 0, 1}});
+    Open();
+    const QPoint at(50, ProcessorBarY(0));
+    QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view.get(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    // What the tip shows of its text: rendered as markup when it looks like markup.
+    const QString tip = QToolTip::text();
+    QTextDocument rendered;
+    rendered.setHtml(tip);
+    EXPECT_EQ(Qt::mightBeRichText(tip) ? rendered.toPlainText() : tip, "[5000000] <b>bold</b> & more");
 }
 
 TEST_F(TooltipTest, MovingToAnotherEntryBringsItsOwnText)

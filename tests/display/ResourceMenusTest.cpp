@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -67,28 +69,28 @@ TEST(ResourceMenusTest, MainMenuHasEveryItemWithItsTextAndCommand)
         "&View/-",
         "&View/CPU &Usage=32108",
         "&View/&Memory Usage=32110",
-        "&View/Hi Water &Marks=32094",
-        "&View/100% Gradient Fill=1",
+        "&View/Hi &Water Marks=32094",
+        "&View/100% &Gradient Fill=1",
         "&View/-",
-        "&View/&Show Processes=32119",
-        "Options/Stale Processes/&Clear=32114",
-        "Options/Stale Processes/Auto Clear=32131",
-        "Options/-",
-        "Options/Filter/&Unresponsive Processes=32103",
-        "Options/Filter/&Hide Idle=32085",
-        "Options/-",
-        "Options/&Colors...=32107",
-        "Options/-",
-        "Options/&Accumlative Mode=32092",
-        "Options/-",
-        "Options/&Refresh=32089",
+        "&View/Show &Processes=32119",
+        "&Options/&Stale Processes/&Clear=32114",
+        "&Options/&Stale Processes/&Auto Clear=32131",
+        "&Options/-",
+        "&Options/&Filter/&Unresponsive Processes=32103",
+        "&Options/&Filter/&Hide Idle=32085",
+        "&Options/-",
+        "&Options/&Colors...=32107",
+        "&Options/-",
+        "&Options/&Accumlative Mode=32092",
+        "&Options/-",
+        "&Options/&Refresh=32089",
         "&List/&Sort/Process &Id=32088",
         "&List/&Sort/Process &Name=32087",
-        "&List/&Sort/CPU=32126",
-        "&List/&Sort/Memory=32127",
+        "&List/&Sort/&CPU=32126",
+        "&List/&Sort/&Memory=32127",
         "&List/-",
-        "&List/Direction/&Ascending=32096",
-        "&List/Direction/&Descending=32097",
+        "&List/&Direction/&Ascending=32096",
+        "&List/&Direction/&Descending=32097",
         "&Help/&About Vantrel...=57664",
     };
     EXPECT_EQ(DumpBar(bar), expected);
@@ -103,10 +105,10 @@ TEST(ResourceMenusTest, ContextAndDropDownMenusAreTheirFirstPopup)
     };
     const Case cases[] = {
         {IDR_PROCESS_MENU,
-         {"&Show Threads=32118", "-", "&Set Alarm...=32074", "Cancel Alarm=32123", "-", "&Kill=32090",
-          "&Priority/&Idle=32081", "&Priority/&Normal=32082", "&Priority/&High=32083",
-          "&Priority/&Realtime=32084", "-", "&Properties...=32104"}},
-        {IDR_SORT_MENU, {"Process &Id=32088", "Process &Name=32087", "CPU=32126", "Memory=32127"}},
+         {"&Show Threads=32118", "-", "Set &Alarm...=32074", "&Cancel Alarm=32123", "-", "&Kill=32090",
+          "P&riority/&Idle=32081", "P&riority/&Normal=32082", "P&riority/&High=32083",
+          "P&riority/&Realtime=32084", "-", "&Properties...=32104"}},
+        {IDR_SORT_MENU, {"Process &Id=32088", "Process &Name=32087", "&CPU=32126", "&Memory=32127"}},
         {IDR_DIRECTION_MENU, {"&Ascending=32096", "&Descending=32097"}},
         {IDR_SPEED_MENU, {"&High=32133", "&Normal=32134", "&Low=32135", "&Paused=32136"}},
     };
@@ -122,6 +124,39 @@ TEST(ResourceMenusTest, ContextAndDropDownMenusAreTheirFirstPopup)
     EXPECT_EQ(LoadPopupMenu(999, 0, router), nullptr);
     QMenuBar bar;
     EXPECT_FALSE(LoadMenuBar(&bar, 999, router));
+}
+
+// Every item of a menu can be chosen with its key: each has a mnemonic, none shared with another
+// item of the same menu. Walks the menus as built, submenus included.
+void ExpectOwnMnemonics(const QList<QAction*>& actions, const std::string& where)
+{
+    std::map<QKeySequence, QString> taken;
+    for (const QAction* action : actions) {
+        if (action->isSeparator())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        EXPECT_FALSE(key.isEmpty()) << where << action->text().toStdString() << " has no mnemonic";
+        if (!key.isEmpty()) {
+            const auto [at, added] = taken.emplace(key, action->text());
+            EXPECT_TRUE(added) << where << action->text().toStdString() << " shares its key with "
+                               << at->second.toStdString();
+        }
+        if (action->menu())
+            ExpectOwnMnemonics(action->menu()->actions(), where + action->text().toStdString() + "/");
+    }
+}
+
+TEST(ResourceMenusTest, EveryItemHasAMnemonicOfItsOwnWithinItsMenu)
+{
+    CCommandRouter router;
+    QMenuBar bar;
+    ASSERT_TRUE(LoadMenuBar(&bar, IDR_MAINFRAME, router));
+    ExpectOwnMnemonics(bar.actions(), "menu bar: ");
+    for (const UINT id : {IDR_PROCESS_MENU, IDR_SORT_MENU, IDR_DIRECTION_MENU, IDR_SPEED_MENU}) {
+        const std::unique_ptr<QMenu> menu = LoadPopupMenu(id, 0, router);
+        ASSERT_NE(menu, nullptr) << id;
+        ExpectOwnMnemonics(menu->actions(), "menu " + std::to_string(id) + ": ");
+    }
 }
 
 TEST(ResourceMenusTest, ToolbarButtonsComeInOrderWithTheirTips)

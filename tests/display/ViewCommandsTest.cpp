@@ -412,14 +412,14 @@ TEST_F(AlarmCommandTest, ARowThatGoesWhileTheDialogIsOpenIsLeftAlone)
         EXPECT_FALSE(e->IsAlarmSet()) << e->GetLabel();
 }
 
-TEST_F(ViewCommandsTest, NewColoursReachThePainterAndTheCurrentListOnly)
+TEST_F(ViewCommandsTest, NewColoursReachThePainterAndBothLists)
 {
     ShowThreadsOf(1);
     WriteProfileString("Settings", "Back Color", "00102030");
     WriteProfileString("Settings", "Activity Lo Color", "00405060");
     view->ColoursStored();
     EXPECT_EQ(Current().GetColour(kActivityLoColour), 0x00405060u);
-    EXPECT_EQ(view->GetProcessList().GetColour(kActivityLoColour), 0x0000FFFFu) << "until the next start";
+    EXPECT_EQ(view->GetProcessList().GetColour(kActivityLoColour), 0x00405060u) << "the list not shown too";
     const QImage shot = view->grab().toImage();
     EXPECT_EQ(shot.pixelColor(5, view->height() - 2), QColor(0x30, 0x20, 0x10)) << "the back colour, 00BBGGRR";
 }

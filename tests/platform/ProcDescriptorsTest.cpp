@@ -21,6 +21,7 @@
 
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
+#include "support/LiveProcesses.h"
 #include "support/PerfBlockReader.h"
 #include "support/ProcFixture.h"
 
@@ -56,17 +57,6 @@ std::map<DWORD, Listed> ScanProcesses(CProcPerfSource& source, LONGLONG* perfTim
             instance.name, processes->Value(instance, kElapsedTime)};
     }
     return listed;
-}
-
-std::set<DWORD> ProcDirectories()
-{
-    std::set<DWORD> pids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos)
-            pids.insert(static_cast<DWORD>(std::stoul(name)));
-    }
-    return pids;
 }
 
 // A child that names itself, says so through a pipe and sleeps until killed. With a wanted pid
@@ -174,7 +164,7 @@ TEST(ProcDescriptors, DescriptorsRunningShortFallBackToOpeningPerRead)
     const size_t keptFirst = source->KeptDescriptors();
 
     const pid_t child = StartNamedChild("vt_short");
-    const std::set<DWORD> present = ProcDirectories();
+    const std::set<DWORD> present = ProcessIdsInProc();
     low.rlim_cur = base + kSpare;
     setrlimit(RLIMIT_NOFILE, &low);
     LONGLONG perfTime = 0;
@@ -186,7 +176,7 @@ TEST(ProcDescriptors, DescriptorsRunningShortFallBackToOpeningPerRead)
         close(spare);
     source.reset();
     setrlimit(RLIMIT_NOFILE, &saved);
-    const std::set<DWORD> still = ProcDirectories();
+    const std::set<DWORD> still = ProcessIdsInProc();
     if (child > 0)
         KillAndReap(child);
 

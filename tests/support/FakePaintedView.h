@@ -50,6 +50,12 @@ public:
     void DrawEntries(CDC* dc, CBaseList& list, BOOL full) override { painter.DrawEntries(dc, list, full); }
     CListEntry* HitTest(CBaseList& list, POINT point, int part) override { return painter.HitTest(list, point, part); }
     CListEntry* HitTestBar(CBaseList& list, POINT point) override { return painter.HitTestBar(list, point); }
+    // As the view does: the painter hears of every entry leaving.
+    void EntryLeaving(CListEntry* entry) override
+    {
+        FakeListView::EntryLeaving(entry);
+        painter.EntryLeaving(entry);
+    }
     void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override
     {
         painter.AnimateRect(from, to, delayMs, grow);
