@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QWindowStateChangeEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +22,7 @@
 #include "app/DialogBar.h"
 #include "app/DialogUnits.h"
 #include "app/QuillonDoc.h"
+#include "app/Settings.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"
@@ -49,7 +53,8 @@ constexpr const char* kProcessesPrefix = "Processes:  ";
 
 enum Pane { kPanePrompt = 0, kPaneMachine, kPaneProcessors, kPaneLoad, kPaneMemory, kPaneProcesses };
 
-// Where the full-screen window goes: this far in from the screen's right and bottom edges.
+// Where the full-screen window goes: its bottom-right corner this far in from the screen's
+// bottom edge and from the scroll bar.
 constexpr int kFullScreenBarInset = 50;
 
 QString FromUtf8(const std::string& text)
@@ -92,6 +97,32 @@ int StoredExtent(int from, int to)
     return static_cast<int>(std::clamp<long long>(extent, 0, QWIDGETSIZE_MAX));
 }
 
+QRect ToQRect(const RECT& rect)
+{
+    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+}
+
+// The first run's normal rectangle: three quarters of the work area each way, in its middle.
+QRect DefaultNormalRect(const QRect& work)
+{
+    QRect placed(QPoint(0, 0), work.size() * 3 / 4);
+    placed.moveCenter(work.center());
+    return placed;
+}
+
+// The rectangle moved, and cut where it is larger, so that it lies inside the area.
+QRect FittedInto(QRect rect, const QRect& area)
+{
+    rect.setSize(rect.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
+// How long a restored window's frame is watched, so the window manager's answer to the restore
+// (its new geometry and frame) has arrived.
+constexpr int kFrameFittingMs = 1000;
+
 }  // namespace
 
 CMainFrame::CMainFrame()
@@ -103,6 +134,11 @@ CMainFrame::CMainFrame()
     m_hAppIcon = LoadResourceIcon(IDI_VANTREL, 32);
     setAttribute(Qt::WA_DeleteOnClose);
     MapFrameCommands();
+    // Every option reaches the store as soon as a command has changed it, so a session that
+    // ends without closing the window (a signal, the X server going away) keeps it.
+    m_router.SetAfterCommand([this] { WriteOptions(); });
+    m_frameFitting.setSingleShot(true);
+    m_frameFitting.setInterval(kFrameFittingMs);
 }
 
 CMainFrame::~CMainFrame()
@@ -160,20 +196,18 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
     ui->Enable(!same || state == MachineState::kFailed);
 }
 
-// Works out where the window opens and how it is shown, from "Window".
+// Works out where the window opens and how it is shown, from "Window". A stored rectangle that
+// is no rectangle or larger than the work area (damage, or a screen since made smaller) gives
+// way to the first run's; one whose corner lies outside the work area moves to its corner.
 BOOL CMainFrame::PreCreateWindow()
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
     CVantrelApp* app = AfxGetApp();
     const int show = app->GetProfileInt(kWindow, "Show", SW_SHOWMAXIMIZED);
-    if (show == -1) {
-        m_nCmdShow = SW_SHOWMAXIMIZED;
-        return TRUE;
-    }
-    m_nCmdShow = show;
+    m_nCmdShow = show == -1 ? SW_SHOWMAXIMIZED : show;
     POINT corner{app->GetProfileInt(kWindow, "Left", 0), app->GetProfileInt(kWindow, "Top", 0)};
-    const int width = StoredExtent(corner.x, app->GetProfileInt(kWindow, "Right", GetSystemMetrics(SM_CXSCREEN)));
-    const int height = StoredExtent(corner.y, app->GetProfileInt(kWindow, "Bottom", GetSystemMetrics(SM_CYSCREEN)));
+    const int width = StoredExtent(corner.x, app->GetProfileInt(kWindow, "Right", 0));
+    const int height = StoredExtent(corner.y, app->GetProfileInt(kWindow, "Bottom", 0));
 
     MONITORINFO info;
     if (!GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
@@ -181,11 +215,13 @@ BOOL CMainFrame::PreCreateWindow()
                              QMessageBox::Ok);
         return FALSE;
     }
+    const QRect work = ToQRect(info.rcWork);
     const QPoint offset = WorkAreaOffset(info);
     corner = {Shifted(corner.x, offset.x()), Shifted(corner.y, offset.y())};
     if (!PtInRect(info.rcWork, corner))
         corner = {info.rcWork.left, info.rcWork.top};
-    setGeometry(corner.x, corner.y, width, height);
+    const bool fits = show != -1 && width > 0 && height > 0 && width <= work.width() && height <= work.height();
+    setGeometry(fits ? FittedInto(QRect(corner.x, corner.y, width, height), work) : DefaultNormalRect(work));
     return TRUE;
 }
 
@@ -195,8 +231,6 @@ int CMainFrame::OnCreate(UINT resourceId, CQuillonDoc* document)
     m_pView = new CQuillonView(this);
     setCentralWidget(m_pView);
     m_router.SetRoute({m_pView, document, this, AfxGetApp()});
-    if (document)
-        document->SetDialogParent(this);
     if (!LoadMenuBar(menuBar(), resourceId, m_router) || !CreateBars(resourceId))
         return -1;
     InstallAccelerators();
@@ -262,16 +296,20 @@ void CMainFrame::InitMachineBox()
 
 void CMainFrame::LoadMachineNames()
 {
+    const CProfileBatch batch;
     CVantrelApp* app = AfxGetApp();
     const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
     for (int i = 1; i <= count; ++i)
         m_machineBox->InsertString(i - 1, WithoutCredentials(app->GetProfileString(kMachNames, EntryKey(i), "")));
 }
 
+// The section is written anew, so names left from an earlier, longer list go.
 void CMainFrame::SaveMachineNames()
 {
+    CProfileBatch batch;
     CVantrelApp* app = AfxGetApp();
     const int count = m_machineBox->count();
+    RemoveProfileSection(kMachNames);
     app->WriteProfileInt(kMachNames, "Entries", count);
     for (int i = 0; i < count; ++i)
         app->WriteProfileString(kMachNames, EntryKey(i + 1), WithoutCredentials(m_machineBox->GetLBText(i)));
@@ -292,7 +330,10 @@ void CMainFrame::ShowWindow(int showCmd)
     case SW_SHOWMINNOACTIVE: showMinimized(); break;
     case SW_SHOWMAXIMIZED: showMaximized(); break;
     // A stored SW_HIDE would leave a program with no window to come back to.
-    default: showNormal(); break;
+    default:
+        showNormal();
+        KeepFrameInWorkAreaSoon();
+        break;
     }
 }
 
@@ -335,9 +376,24 @@ void CMainFrame::SaveWindowPlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    SaveSettings();
+    event->accept();
+}
+
+void CMainFrame::SaveSettings()
+{
+    CProfileBatch batch;
     SaveMachineNames();
     SaveWindowPlacement();
-    event->accept();
+    WriteOptions();
+}
+
+void CMainFrame::WriteOptions() const
+{
+    CProfileBatch batch;
+    if (m_pView)
+        m_pView->WriteOptions();
+    AfxGetApp()->WriteProfileInt(kOptions, kHideWhenMinimized, m_bHideWhenMinimized);
 }
 
 void CMainFrame::SetPaneText(int pane, const std::string& text)
@@ -419,14 +475,65 @@ void CMainFrame::OnHideWhenMinimized()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+    if (event->type() != QEvent::WindowStateChange)
         return;
-    // Hidden without a notification icon, the window could not be brought back.
+    if (!(windowState() & Qt::WindowMinimized)) {
+        KeepFrameInWorkAreaSoon();
+        return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates restored = (change->oldState() | windowState()) & Qt::WindowMaximized;
+    // Hidden without a notification icon, the window could not be brought back. Hidden, it
+    // keeps the state it comes back in: the icon shows it again maximised if it was.
     if (m_bHideWhenMinimized && m_TrayIcon.IsInTray())
-        QTimer::singleShot(0, this, [this] {
-            if (windowState() & Qt::WindowMinimized)
-                hide();
+        QTimer::singleShot(0, this, [this, restored] {
+            if (!(windowState() & Qt::WindowMinimized))
+                return;
+            hide();
+            setWindowState(restored | Qt::WindowMinimized);
         });
+}
+
+// The window manager answers a show or a restore with the window's geometry and its frame in
+// turn, so the frame is checked at every move and resize for a short while after it.
+void CMainFrame::KeepFrameInWorkAreaSoon()
+{
+    m_frameFitting.start();
+    QTimer::singleShot(0, this, [this] { KeepFrameInWorkArea(); });
+}
+
+void CMainFrame::KeepFrameInWorkArea()
+{
+    if (windowState() != Qt::WindowNoState || !isVisible() || !screen())
+        return;
+    const QRect client = geometry();
+    const QRect frame = frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect fitted = FittedInto(frame, screen()->availableGeometry()).marginsRemoved(margins);
+    if (fitted != client)
+        setGeometry(fitted);
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    if (m_frameFitting.isActive())
+        KeepFrameInWorkArea();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_frameFitting.isActive())
+        KeepFrameInWorkArea();
+}
+
+// No menu of the bars: the toolbar and the status bar have their commands in the View menu,
+// and the machine bar always shows.
+QMenu* CMainFrame::createPopupMenu()
+{
+    return nullptr;
 }
 
 // Command prompts never reach the status bar: its panes hold the machine summary.
@@ -497,10 +604,11 @@ BOOL CMainFrame::CreateFullScreenBar()
     bar->setMovable(false);
     bar->adjustSize();
     window->setFixedSize(bar->sizeHint());
+    // The window's frame lies around it: the inset keeps the whole of it on the screen, left of
+    // the view's scroll bar along the right edge.
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    QPoint corner(screen.right() + 1 - kFullScreenBarInset, screen.bottom() + 1 - kFullScreenBarInset);
-    corner.setX(std::min(corner.x(), screen.right() + 1 - window->width()));
-    corner.setY(std::min(corner.y(), screen.bottom() + 1 - window->height()));
+    const QPoint corner(screen.right() + 1 - CQuillonView::kScrollBarWidth - kFullScreenBarInset - window->width(),
+                        screen.bottom() + 1 - kFullScreenBarInset - window->height());
     window->move(corner);
     window->show();
     m_pFullScreenBar = window;

@@ -20,7 +20,13 @@
 //                       "Hide When Minimized"; the notification icon goes with it.
 //
 // Placement: the stored rectangle is the window's normal (restored) geometry without the window
-// manager's decorations, in work-area coordinates of the screen nearest its corner.
+// manager's decorations, in work-area coordinates of the screen nearest its corner. The first run
+// (or a stored rectangle that is none, or does not fit the work area) opens maximised over a
+// normal rectangle of three quarters of the work area in its middle; a normal window keeps its
+// whole frame inside the work area when it is shown or restored.
+//
+// Options reach the store after every command, so nothing set is lost when the program ends
+// without closing its window.
 //
 // Without a notification area the frame runs without the icon, and minimising never hides the
 // window, which would then have no way back.
@@ -34,6 +40,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 
 #include "dialogs/SystemTray.h"
 #include "display/FrameSink.h"
@@ -104,6 +111,11 @@ public:
 
     // The normal (restored) geometry and show command, as closing would store them.
     WINDOWPLACEMENT GetWindowPlacement() const;
+    // Writes what closing writes: the machine names, the placement and every option, in one
+    // batch. For the session's end and the signals that end the program.
+    void SaveSettings();
+    // Writes every option of the view, its lists and this frame, in one batch.
+    void WriteOptions() const;
     void OnFullScreen();
     void OnHideWhenMinimized();
     // Command ID_MACHINE_CONNECT: the view shows the machine the box names; a remote machine's
@@ -126,6 +138,9 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
     void MapFrameCommands();
@@ -146,6 +161,10 @@ private:
     void LeaveFullScreen();
     BOOL CreateFullScreenBar();
     void SetBarsVisible(bool visible);
+    // A normal window is moved (and if need be made smaller) so that its whole frame, title bar
+    // included, lies inside the work area.
+    void KeepFrameInWorkArea();
+    void KeepFrameInWorkAreaSoon();
     void OnBarCheck(QWidget* bar);
 
     CSystemTray m_TrayIcon;                                // the one notification icon
@@ -163,4 +182,5 @@ private:
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
+    QTimer m_frameFitting;                                 // runs for a while after a show or restore
 };

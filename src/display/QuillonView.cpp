@@ -35,6 +35,7 @@ constexpr const char* kOptions = "Options";
 constexpr const char* kAutoClearKey = "AutoClear";
 constexpr const char* kFullGradientKey = "100% Gradient";
 constexpr const char* kApplicationsOnlyKey = "Applications Only";
+constexpr const char* kUpdateSpeedKey = "Update Speed";
 
 // A tip waits this long before it shows and stays until the mouse leaves its area.
 constexpr int kTipInitialMs = 200;
@@ -52,6 +53,13 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// The stored speed; one that names no speed reads as Normal.
+int StoredUpdateSpeed()
+{
+    const int speed = GetProfileInt(kOptions, kUpdateSpeedKey, kSpeedNormal);
+    return speed >= kSpeedHigh && speed <= kSpeedPaused ? speed : kSpeedNormal;
+}
 
 int TimerPeriodMs(int speed)
 {
@@ -90,6 +98,7 @@ QString CutTip(const std::string& text)
 
 CQuillonView::CQuillonView(QWidget* parent)
     : QWidget(parent),
+      m_updateSpeed(StoredUpdateSpeed()),
       m_currentList(&m_processList),
       m_processList(this),
       m_threadList(this),
@@ -123,6 +132,7 @@ CQuillonView::~CQuillonView()
     WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
     WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
     WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
+    WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
     // The members go in reverse order: the painter, the thread list, then the process list,
     // whose options are thus the ones stored. The lists still reach this view while they go.
 }
@@ -133,7 +143,22 @@ void CQuillonView::OnInitialUpdate(IFrameSink* frame)
     // The view's tips show whether or not its window is active; Qt asks the window.
     window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     PlaceScrollBar();
-    SetUpdateSpeed(kSpeedNormal);
+    // A paused start still shows the machine once.
+    if (m_updateSpeed == kSpeedPaused) {
+        NameMachine();
+        OnTimer();
+    }
+    SetUpdateSpeed(m_updateSpeed);
+}
+
+void CQuillonView::WriteOptions() const
+{
+    WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
+    WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
+    WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
+    WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
+    m_threadList.WriteOptions();
+    m_processList.WriteOptions();
 }
 
 // ---- Rows and scrolling

@@ -58,8 +58,12 @@ public:
     ~CQuillonView() override;
 
     // Takes the frame (which outlives the view), places the scroll bar for the current size and
-    // sets the Normal speed: the timer starts and the first refresh runs at once.
+    // sets the stored speed ("Options"/"Update Speed", Normal by default): the timer starts and
+    // the first refresh runs at once (also when the stored speed is Paused, which then stays).
     void OnInitialUpdate(IFrameSink* frame);
+    // Writes the view's options and both lists' to the settings store, the process list's last
+    // so that its values are the ones kept, as destruction does.
+    void WriteOptions() const;
 
     CBaseList* GetCurrentList() const { return m_currentList; }
     CProcessList& GetProcessList() { return m_processList; }
@@ -174,7 +178,7 @@ private:
     void ShowTooltip(QHelpEvent* help);
     void ScrollOneRow(int delta);
 
-    int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update
+    int m_updateSpeed;                 // UpdateSpeed, "Update Speed"; the timer runs from the initial update
     CBaseList* m_currentList;          // &m_processList or &m_threadList
     CProcessList m_processList;
     CThreadList m_threadList;
