@@ -221,6 +221,7 @@ BOOL CMainFrame::PreCreateWindow()
     if (!PtInRect(info.rcWork, corner))
         corner = {info.rcWork.left, info.rcWork.top};
     const bool fits = show != -1 && width > 0 && height > 0 && width <= work.width() && height <= work.height();
+    m_bDefaultPlacement = !fits;
     setGeometry(fits ? FittedInto(QRect(corner.x, corner.y, width, height), work) : DefaultNormalRect(work));
     return TRUE;
 }
@@ -235,10 +236,25 @@ int CMainFrame::OnCreate(UINT resourceId, CQuillonDoc* document)
         return -1;
     InstallAccelerators();
     InitMachineBox();
+    if (m_bDefaultPlacement)
+        CentreAtLeastAsLargeAsTheBars();
     // A desktop without a notification area is common: the program runs without the icon.
     m_TrayIcon.AddToTray(WM_TRAY_NOTIFY, kAppTitle, m_hAppIcon, IDC_TRAY_ICON);
     CSplashWnd::ShowSplash(this);
     return 0;
+}
+
+// The bars may need more than the first run's rectangle on a small screen: the window then takes
+// what they need and stays in the middle of the work area.
+void CMainFrame::CentreAtLeastAsLargeAsTheBars()
+{
+    if (!screen())
+        return;
+    const QRect work = screen()->availableGeometry();
+    QRect placed = geometry();
+    placed.setSize(placed.size().expandedTo(minimumSizeHint()));
+    placed.moveCenter(work.center());
+    setGeometry(FittedInto(placed, work));
 }
 
 BOOL CMainFrame::CreateBars(UINT resourceId)

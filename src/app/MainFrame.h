@@ -165,6 +165,7 @@ private:
     // included, lies inside the work area.
     void KeepFrameInWorkArea();
     void KeepFrameInWorkAreaSoon();
+    void CentreAtLeastAsLargeAsTheBars();
     void OnBarCheck(QWidget* bar);
 
     CSystemTray m_TrayIcon;                                // the one notification icon
@@ -183,4 +184,5 @@ private:
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
     QTimer m_frameFitting;                                 // runs for a while after a show or restore
+    bool m_bDefaultPlacement = false;                      // the first run's rectangle was taken
 };
