@@ -6,8 +6,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMoveEvent>
-#include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -119,9 +117,9 @@ QRect FittedInto(QRect rect, const QRect& area)
     return rect;
 }
 
-// How long a restored window's frame is watched, so the window manager's answer to the restore
-// (its new geometry and frame) has arrived.
-constexpr int kFrameFittingMs = 1000;
+// When a shown or restored window's frame is checked, in ms: once the window manager has
+// answered, and again for a slow answer.
+constexpr int kFrameFittingMs[] = {300, 1200};
 
 }  // namespace
 
@@ -137,8 +135,6 @@ CMainFrame::CMainFrame()
     // Every option reaches the store as soon as a command has changed it, so a session that
     // ends without closing the window (a signal, the X server going away) keeps it.
     m_router.SetAfterCommand([this] { WriteOptions(); });
-    m_frameFitting.setSingleShot(true);
-    m_frameFitting.setInterval(kFrameFittingMs);
 }
 
 CMainFrame::~CMainFrame()
@@ -374,6 +370,8 @@ WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
 
 QRect CMainFrame::NormalGeometry() const
 {
+    if (m_normalBeforeFullScreen.isValid())
+        return m_normalBeforeFullScreen;
     const QRect normal = normalGeometry();
     return normal.isValid() ? normal : geometry();
 }
@@ -511,17 +509,22 @@ void CMainFrame::changeEvent(QEvent* event)
 }
 
 // The window manager answers a show or a restore with the window's geometry and its frame in
-// turn, so the frame is checked at every move and resize for a short while after it.
+// turn, and a change between maximised and full screen passes through the normal state: the
+// frame is checked once the state has settled, twice, for a slow answer.
 void CMainFrame::KeepFrameInWorkAreaSoon()
 {
-    m_frameFitting.start();
-    QTimer::singleShot(0, this, [this] { KeepFrameInWorkArea(); });
+    for (int ms : kFrameFittingMs)
+        QTimer::singleShot(ms, this, [this] { KeepFrameInWorkArea(); });
 }
 
 void CMainFrame::KeepFrameInWorkArea()
 {
     if (windowState() != Qt::WindowNoState || !isVisible() || !screen())
         return;
+    if (m_normalBeforeFullScreen.isValid()) {
+        setGeometry(m_normalBeforeFullScreen);
+        m_normalBeforeFullScreen = QRect();
+    }
     const QRect client = geometry();
     const QRect frame = frameGeometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
@@ -529,20 +532,6 @@ void CMainFrame::KeepFrameInWorkArea()
     const QRect fitted = FittedInto(frame, screen()->availableGeometry()).marginsRemoved(margins);
     if (fitted != client)
         setGeometry(fitted);
-}
-
-void CMainFrame::moveEvent(QMoveEvent* event)
-{
-    QMainWindow::moveEvent(event);
-    if (m_frameFitting.isActive())
-        KeepFrameInWorkArea();
-}
-
-void CMainFrame::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (m_frameFitting.isActive())
-        KeepFrameInWorkArea();
 }
 
 // No menu of the bars: the toolbar and the status bar have their commands in the View menu,
@@ -597,6 +586,10 @@ void CMainFrame::LeaveFullScreen()
     menuBar()->show();
     SetBarsVisible(true);
     if (m_savedPlacement.showCmd == SW_SHOWMAXIMIZED) {
+        // On its way from full screen to maximised the window passes through the normal state
+        // with the screen's geometry, which Qt then takes for the normal one: the one before
+        // full screen stands, and a restore goes back to it.
+        m_normalBeforeFullScreen = m_savedNormalGeometry;
         showMaximized();
     } else {
         showNormal();

@@ -40,7 +40,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
-#include <QTimer>
 
 #include "dialogs/SystemTray.h"
 #include "display/FrameSink.h"
@@ -138,8 +137,6 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
@@ -181,8 +178,8 @@ private:
     BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
     WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen
+    QRect m_normalBeforeFullScreen;                        // valid while maximised after full screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
-    QTimer m_frameFitting;                                 // runs for a while after a show or restore
     bool m_bDefaultPlacement = false;                      // the first run's rectangle was taken
 };

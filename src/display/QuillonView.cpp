@@ -98,7 +98,6 @@ QString CutTip(const std::string& text)
 
 CQuillonView::CQuillonView(QWidget* parent)
     : QWidget(parent),
-      m_updateSpeed(StoredUpdateSpeed()),
       m_currentList(&m_processList),
       m_processList(this),
       m_threadList(this),
@@ -132,7 +131,7 @@ CQuillonView::~CQuillonView()
     WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
     WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
     WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
-    WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
+    WriteUpdateSpeed();
     // The members go in reverse order: the painter, the thread list, then the process list,
     // whose options are thus the ones stored. The lists still reach this view while they go.
 }
@@ -143,12 +142,21 @@ void CQuillonView::OnInitialUpdate(IFrameSink* frame)
     // The view's tips show whether or not its window is active; Qt asks the window.
     window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     PlaceScrollBar();
+    const int speed = StoredUpdateSpeed();
     // A paused start still shows the machine once.
-    if (m_updateSpeed == kSpeedPaused) {
+    if (speed == kSpeedPaused) {
         NameMachine();
         OnTimer();
     }
-    SetUpdateSpeed(m_updateSpeed);
+    SetUpdateSpeed(speed);
+}
+
+// Until the initial update has set the stored speed, the view is paused by construction, not
+// by the user.
+void CQuillonView::WriteUpdateSpeed() const
+{
+    if (m_frame)
+        WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
 }
 
 void CQuillonView::WriteOptions() const
@@ -156,7 +164,7 @@ void CQuillonView::WriteOptions() const
     WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
     WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
     WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
-    WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
+    WriteUpdateSpeed();
     m_threadList.WriteOptions();
     m_processList.WriteOptions();
 }

@@ -170,6 +170,7 @@ private:
     void MapLocalOnly(UINT id);
     // The machine's name and processor count to the frame.
     void NameMachine();
+    void WriteUpdateSpeed() const;
 
     // The scroll bar's range and page for the current list's count and the visible rows, shown
     // only when the rows do not all fit.
@@ -178,7 +179,7 @@ private:
     void ShowTooltip(QHelpEvent* help);
     void ScrollOneRow(int delta);
 
-    int m_updateSpeed;                 // UpdateSpeed, "Update Speed"; the timer runs from the initial update
+    int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update sets "Update Speed"
     CBaseList* m_currentList;          // &m_processList or &m_threadList
     CProcessList m_processList;
     CThreadList m_threadList;

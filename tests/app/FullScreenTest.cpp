@@ -114,6 +114,21 @@ TEST_F(FrameModes, ANormalWindowComesBackToItsPlaceAfterFullScreen)
     EXPECT_EQ(frame->geometry(), placed);
 }
 
+// A maximised window keeps its normal rectangle through full-screen mode.
+TEST_F(FrameModes, AMaximisedWindowKeepsItsNormalRectangleThroughFullScreen)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(frame->isMaximized());
+    const RECT before = frame->GetWindowPlacement().rcNormalPosition;
+    frame->OnFullScreen();
+    frame->OnFullScreen();
+    ASSERT_TRUE(frame->isMaximized());
+    const RECT after = frame->GetWindowPlacement().rcNormalPosition;
+    EXPECT_EQ(QRect(QPoint(after.left, after.top), QPoint(after.right, after.bottom)),
+              QRect(QPoint(before.left, before.top), QPoint(before.right, before.bottom)));
+}
+
 TEST_F(FrameModes, ClosingInFullScreenStoresThePlacementBeforeIt)
 {
     ASSERT_TRUE(Start());

@@ -177,7 +177,8 @@ TEST_F(Placement, ARectangleReachingPastTheWorkAreaMovesInside)
                       "\nBottom=" + std::to_string(work.height() + 350) + "\n");
     ASSERT_TRUE(Start());
     EXPECT_EQ(Frame()->size(), QSize(600, 400));
-    EXPECT_TRUE(work.contains(Frame()->frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return work.contains(Frame()->frameGeometry()); }, 5000))
+        << "the frame too, once shown";
 }
 
 using Options = ProgramTest;
