@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QWindowStateChangeEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindowStateChangeEvent>
 
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
@@ -26,7 +26,6 @@
 #include "display/QuillonView.h"
 #include "display/ResourceMenus.h"
 #include "platform/MachineSpec.h"
-#include "platform/Metrics.h"
 #include "platform/Monitors.h"
 #include "platform/System.h"
 #include "res/Accelerators.h"
