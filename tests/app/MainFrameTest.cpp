@@ -22,6 +22,7 @@
 #include "display/QuillonView.h"
 #include "platform/System.h"
 #include "res/Resource.h"
+#include "support/FileRewrites.h"
 
 namespace {
 
@@ -138,6 +139,28 @@ TEST_F(Placement, ACornerOutsideEveryWorkAreaMovesToTheWorkAreasCorner)
     // The platform keeps a window's frame on the screen: the frame's corner is the work area's.
     EXPECT_EQ(Frame()->frameGeometry().topLeft(), WorkArea().topLeft());
     EXPECT_EQ(Frame()->size(), QSize(600, 400));
+}
+
+// A thousand names are read at the start and written back at the close in one rewrite of the
+// file, with the placement and every option.
+TEST_F(Placement, AThousandNamesComeAndGoInOneRewriteOfTheFile)
+{
+    std::string stored = "[Mach%20Names]\nEntries=1000\n";
+    for (int i = 1; i <= 1000; ++i)
+        stored += "Entry%23" + std::to_string(i) + "=host" + std::to_string(i) + "\n";
+    settings.WriteRaw(stored);
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> names = MachineNames(*Frame()->GetMachineBox());
+    ASSERT_EQ(names.size(), 1000u);
+    EXPECT_EQ(names.front(), "host1");
+    EXPECT_EQ(names.back(), "host1000");
+    FileRewrites rewrites(settings.FilePath().substr(0, settings.FilePath().rfind('/')));
+    ASSERT_TRUE(rewrites.Watching());
+    Close();
+    EXPECT_EQ(rewrites.Take(), 1);
+    EXPECT_TRUE(settings.FileContains("Entry%231000=host1000"));
+    EXPECT_TRUE(settings.FileContains("Show=3"));
+    EXPECT_TRUE(settings.FileContains("Sort%20Type=2"));
 }
 
 // A stored rectangle that is none, or larger than the work area, gives way to the first run's.

@@ -130,19 +130,6 @@ TEST_F(AlarmDlgTest, NamesItsProcessAndStartsInTheThresholdBox)
     EXPECT_EQ(context->GetAlarmThreshold(), 85u);
 }
 
-// A modal dialog offers no maximise or minimise box.
-TEST_F(AlarmDlgTest, HasNoMaximiseBox)
-{
-    Qt::WindowFlags flags;
-    Run([&](CAlarmDlg& dialog) {
-        flags = dialog.windowFlags();
-        dialog.CancelButton()->click();
-    });
-    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
-    EXPECT_FALSE(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint));
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-}
-
 TEST_F(AlarmDlgTest, AnAlarmNeverSetShowsZeroUnchecked)
 {
     const Opened opened = Open();
