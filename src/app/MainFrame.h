@@ -15,15 +15,18 @@
 //                       the splash; -1 when it cannot;
 //   InitialUpdateFrame  hands the view this frame: the view starts refreshing;
 //   ShowWindow(cmd)     shows it as the show command says;
-//   close               writes the machine names and the placement, then the window is deleted
-//                       (WA_DeleteOnClose): the view first, which writes its options, then
-//                       "Hide When Minimized"; the notification icon goes with it.
+//   close               writes the machine names, the placement and every option in one batch
+//                       (SaveSettings), then the window is deleted (WA_DeleteOnClose): the view
+//                       first, which writes its options, then "Hide When Minimized"; the
+//                       notification icon goes with it.
 //
 // Placement: the stored rectangle is the window's normal (restored) geometry without the window
 // manager's decorations, in work-area coordinates of the screen nearest its corner. The first run
-// (or a stored rectangle that is none, or does not fit the work area) opens maximised over a
-// normal rectangle of three quarters of the work area in its middle; a normal window keeps its
-// whole frame inside the work area when it is shown or restored.
+// opens maximised over a normal rectangle of three quarters of the work area in its middle (or
+// what the bars need, if more); a stored rectangle that is none or does not fit the work area
+// gives way to that one. A normal window keeps its whole frame inside the work area when it is
+// shown or restored. Hidden when minimised, the window comes back (through the notification
+// icon) in the state it was hidden in.
 //
 // Options reach the store after every command, so nothing set is lost when the program ends
 // without closing its window.
