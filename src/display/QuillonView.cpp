@@ -128,10 +128,7 @@ CQuillonView::CQuillonView(QWidget* parent)
 CQuillonView::~CQuillonView()
 {
     m_refreshTimer->stop();
-    WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
-    WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
-    WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
-    WriteUpdateSpeed();
+    WriteOptions();
     // The members go in reverse order: the painter, the thread list, then the process list,
     // whose options are thus the ones stored. The lists still reach this view while they go.
 }
