@@ -13,8 +13,9 @@ namespace {
 
 const char* const kIntegerKeys[][2] = {
     {"Options", "Sort Type"},        {"Options", "Sort Direction"},  {"Options", "Show Tasks"},
-    {"Options", "Hi Watermark"},     {"Options", "AutoClear"},       {"Window", "Show"},
-    {"Window", "Left"},              {"Window", "Bottom"},           {"Mach Names", "Entries"},
+    {"Options", "Hi Watermark"},     {"Options", "AutoClear"},       {"Options", "Update Speed"},
+    {"Window", "Show"},              {"Window", "Left"},             {"Window", "Bottom"},
+    {"Mach Names", "Entries"},
 };
 
 const char* const kTextKeys[][2] = {

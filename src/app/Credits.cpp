@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimerEvent>
 
+#include "dialogs/DialogFrame.h"
 #include "res/Images.h"
 
 namespace {
@@ -71,8 +72,7 @@ private:
 CCredits::CCredits(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Vantrel"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(kModalDialogFlags);
     QFont dialogFont(QStringLiteral("MS Sans Serif"));
     dialogFont.setPointSize(8);
     setFont(dialogFont);

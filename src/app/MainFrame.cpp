@@ -15,18 +15,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindowStateChangeEvent>
 
 #include "app/AutoComplete.h"
 #include "app/DialogBar.h"
 #include "app/DialogUnits.h"
 #include "app/MachinePane.h"
 #include "app/QuillonDoc.h"
+#include "app/Settings.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"
 #include "display/ResourceMenus.h"
 #include "platform/MachineSpec.h"
-#include "platform/Metrics.h"
 #include "platform/Monitors.h"
 #include "platform/SecretText.h"
 #include "platform/System.h"
@@ -52,7 +53,8 @@ constexpr const char* kProcessesPrefix = "Processes:  ";
 
 enum Pane { kPanePrompt = 0, kPaneMachine, kPaneProcessors, kPaneLoad, kPaneMemory, kPaneProcesses };
 
-// Where the full-screen window goes: this far in from the screen's right and bottom edges.
+// Where the full-screen window goes: its bottom-right corner this far in from the screen's
+// bottom edge and from the scroll bar.
 constexpr int kFullScreenBarInset = 50;
 
 QString FromUtf8(const std::string& text)
@@ -95,6 +97,32 @@ int StoredExtent(int from, int to)
     return static_cast<int>(std::clamp<long long>(extent, 0, QWIDGETSIZE_MAX));
 }
 
+QRect ToQRect(const RECT& rect)
+{
+    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+}
+
+// The first run's normal rectangle: three quarters of the work area each way, in its middle.
+QRect DefaultNormalRect(const QRect& work)
+{
+    QRect placed(QPoint(0, 0), work.size() * 3 / 4);
+    placed.moveCenter(work.center());
+    return placed;
+}
+
+// The rectangle moved, and cut where it is larger, so that it lies inside the area.
+QRect FittedInto(QRect rect, const QRect& area)
+{
+    rect.setSize(rect.size().boundedTo(area.size()));
+    rect.moveLeft(std::clamp(rect.left(), area.left(), area.right() + 1 - rect.width()));
+    rect.moveTop(std::clamp(rect.top(), area.top(), area.bottom() + 1 - rect.height()));
+    return rect;
+}
+
+// When a shown or restored window's frame is checked, in ms: once the window manager has
+// answered, and again for a slow answer.
+constexpr int kFrameFittingMs[] = {300, 1200};
+
 }  // namespace
 
 CMainFrame::CMainFrame()
@@ -106,6 +134,9 @@ CMainFrame::CMainFrame()
     m_hAppIcon = LoadResourceIcon(IDI_VANTREL, 32);
     setAttribute(Qt::WA_DeleteOnClose);
     MapFrameCommands();
+    // Every option reaches the store as soon as a command has changed it, so a session that
+    // ends without closing the window (a signal, the X server going away) keeps it.
+    m_router.SetAfterCommand([this] { WriteOptions(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -186,20 +217,18 @@ void CMainFrame::OnUpdateConnect(CCmdUI* ui) const
     ui->Enable(!same || state == MachineState::kFailed);
 }
 
-// Works out where the window opens and how it is shown, from "Window".
+// Works out where the window opens and how it is shown, from "Window". A stored rectangle that
+// is no rectangle or larger than the work area (damage, or a screen since made smaller) gives
+// way to the first run's; one whose corner lies outside the work area moves to its corner.
 BOOL CMainFrame::PreCreateWindow()
 {
     setWindowTitle(QString::fromLatin1(kAppTitle));
     CVantrelApp* app = AfxGetApp();
     const int show = app->GetProfileInt(kWindow, "Show", SW_SHOWMAXIMIZED);
-    if (show == -1) {
-        m_nCmdShow = SW_SHOWMAXIMIZED;
-        return TRUE;
-    }
-    m_nCmdShow = show;
+    m_nCmdShow = show == -1 ? SW_SHOWMAXIMIZED : show;
     POINT corner{app->GetProfileInt(kWindow, "Left", 0), app->GetProfileInt(kWindow, "Top", 0)};
-    const int width = StoredExtent(corner.x, app->GetProfileInt(kWindow, "Right", GetSystemMetrics(SM_CXSCREEN)));
-    const int height = StoredExtent(corner.y, app->GetProfileInt(kWindow, "Bottom", GetSystemMetrics(SM_CYSCREEN)));
+    const int width = StoredExtent(corner.x, app->GetProfileInt(kWindow, "Right", 0));
+    const int height = StoredExtent(corner.y, app->GetProfileInt(kWindow, "Bottom", 0));
 
     MONITORINFO info;
     if (!GetMonitorInfo(MonitorFromPoint(corner, MONITOR_DEFAULTTONEAREST), &info)) {
@@ -207,11 +236,14 @@ BOOL CMainFrame::PreCreateWindow()
                              QMessageBox::Ok);
         return FALSE;
     }
+    const QRect work = ToQRect(info.rcWork);
     const QPoint offset = WorkAreaOffset(info);
     corner = {Shifted(corner.x, offset.x()), Shifted(corner.y, offset.y())};
     if (!PtInRect(info.rcWork, corner))
         corner = {info.rcWork.left, info.rcWork.top};
-    setGeometry(corner.x, corner.y, width, height);
+    const bool fits = show != -1 && width > 0 && height > 0 && width <= work.width() && height <= work.height();
+    m_bDefaultPlacement = !fits;
+    setGeometry(fits ? FittedInto(QRect(corner.x, corner.y, width, height), work) : DefaultNormalRect(work));
     return TRUE;
 }
 
@@ -221,16 +253,29 @@ int CMainFrame::OnCreate(UINT resourceId, CQuillonDoc* document)
     m_pView = new CQuillonView(this);
     setCentralWidget(m_pView);
     m_router.SetRoute({m_pView, document, this, AfxGetApp()});
-    if (document)
-        document->SetDialogParent(this);
     if (!LoadMenuBar(menuBar(), resourceId, m_router) || !CreateBars(resourceId))
         return -1;
     InstallAccelerators();
     InitMachineBox();
+    if (m_bDefaultPlacement)
+        CentreAtLeastAsLargeAsTheBars();
     // A desktop without a notification area is common: the program runs without the icon.
     m_TrayIcon.AddToTray(WM_TRAY_NOTIFY, kAppTitle, m_hAppIcon, IDC_TRAY_ICON);
     CSplashWnd::ShowSplash(this);
     return 0;
+}
+
+// The bars may need more than the first run's rectangle on a small screen: the window then takes
+// what they need and stays in the middle of the work area.
+void CMainFrame::CentreAtLeastAsLargeAsTheBars()
+{
+    if (!screen())
+        return;
+    const QRect work = screen()->availableGeometry();
+    QRect placed = geometry();
+    placed.setSize(placed.size().expandedTo(minimumSizeHint()));
+    placed.moveCenter(work.center());
+    setGeometry(FittedInto(placed, work));
 }
 
 BOOL CMainFrame::CreateBars(UINT resourceId)
@@ -307,6 +352,7 @@ void CMainFrame::InitMachineBox()
 // whatever was typed.
 void CMainFrame::LoadMachineNames()
 {
+    const CProfileBatch batch;
     CVantrelApp* app = AfxGetApp();
     const int count = std::min(app->GetProfileInt(kMachNames, "Entries", 0), kMaxStoredMachineNames);
     for (int i = 1; i <= count; ++i) {
@@ -318,10 +364,13 @@ void CMainFrame::LoadMachineNames()
     }
 }
 
+// The section is written anew, so names left from an earlier, longer list go.
 void CMainFrame::SaveMachineNames()
 {
+    CProfileBatch batch;
     CVantrelApp* app = AfxGetApp();
     const int count = m_machineBox->count();
+    RemoveProfileSection(kMachNames);
     app->WriteProfileInt(kMachNames, "Entries", count);
     for (int i = 0; i < count; ++i)
         app->WriteProfileString(kMachNames, EntryKey(i + 1), WithoutCredentials(m_machineBox->GetLBText(i)));
@@ -342,7 +391,10 @@ void CMainFrame::ShowWindow(int showCmd)
     case SW_SHOWMINNOACTIVE: showMinimized(); break;
     case SW_SHOWMAXIMIZED: showMaximized(); break;
     // A stored SW_HIDE would leave a program with no window to come back to.
-    default: showNormal(); break;
+    default:
+        showNormal();
+        KeepFrameInWorkAreaSoon();
+        break;
     }
 }
 
@@ -367,6 +419,8 @@ WINDOWPLACEMENT CMainFrame::GetWindowPlacement() const
 
 QRect CMainFrame::NormalGeometry() const
 {
+    if (m_normalBeforeFullScreen.isValid())
+        return m_normalBeforeFullScreen;
     const QRect normal = normalGeometry();
     return normal.isValid() ? normal : geometry();
 }
@@ -385,9 +439,24 @@ void CMainFrame::SaveWindowPlacement()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    SaveSettings();
+    event->accept();
+}
+
+void CMainFrame::SaveSettings()
+{
+    CProfileBatch batch;
     SaveMachineNames();
     SaveWindowPlacement();
-    event->accept();
+    WriteOptions();
+}
+
+void CMainFrame::WriteOptions() const
+{
+    CProfileBatch batch;
+    if (m_pView)
+        m_pView->WriteOptions();
+    AfxGetApp()->WriteProfileInt(kOptions, kHideWhenMinimized, m_bHideWhenMinimized);
 }
 
 void CMainFrame::SetPaneText(int pane, const std::string& text)
@@ -470,14 +539,56 @@ void CMainFrame::OnHideWhenMinimized()
 void CMainFrame::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized))
+    if (event->type() != QEvent::WindowStateChange)
         return;
-    // Hidden without a notification icon, the window could not be brought back.
+    if (!(windowState() & Qt::WindowMinimized)) {
+        KeepFrameInWorkAreaSoon();
+        return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates restored = (change->oldState() | windowState()) & Qt::WindowMaximized;
+    // Hidden without a notification icon, the window could not be brought back. Hidden, it
+    // keeps the state it comes back in: the icon shows it again maximised if it was.
     if (m_bHideWhenMinimized && m_TrayIcon.IsInTray())
-        QTimer::singleShot(0, this, [this] {
-            if (windowState() & Qt::WindowMinimized)
-                hide();
+        QTimer::singleShot(0, this, [this, restored] {
+            if (!(windowState() & Qt::WindowMinimized))
+                return;
+            hide();
+            setWindowState(restored | Qt::WindowMinimized);
         });
+}
+
+// The window manager answers a show or a restore with the window's geometry and its frame in
+// turn, and a change between maximised and full screen passes through the normal state: the
+// frame is checked once the state has settled, twice, for a slow answer.
+void CMainFrame::KeepFrameInWorkAreaSoon()
+{
+    for (int ms : kFrameFittingMs)
+        QTimer::singleShot(ms, this, [this] { KeepFrameInWorkArea(); });
+}
+
+void CMainFrame::KeepFrameInWorkArea()
+{
+    if (windowState() != Qt::WindowNoState || !isVisible() || !screen())
+        return;
+    if (m_normalBeforeFullScreen.isValid()) {
+        setGeometry(m_normalBeforeFullScreen);
+        m_normalBeforeFullScreen = QRect();
+    }
+    const QRect client = geometry();
+    const QRect frame = frameGeometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QRect fitted = FittedInto(frame, screen()->availableGeometry()).marginsRemoved(margins);
+    if (fitted != client)
+        setGeometry(fitted);
+}
+
+// No menu of the bars: the toolbar and the status bar have their commands in the View menu,
+// and the machine bar always shows.
+QMenu* CMainFrame::createPopupMenu()
+{
+    return nullptr;
 }
 
 // Command prompts never reach the status bar: its panes hold the machine summary.
@@ -525,6 +636,10 @@ void CMainFrame::LeaveFullScreen()
     menuBar()->show();
     SetBarsVisible(true);
     if (m_savedPlacement.showCmd == SW_SHOWMAXIMIZED) {
+        // On its way from full screen to maximised the window passes through the normal state
+        // with the screen's geometry, which Qt then takes for the normal one: the one before
+        // full screen stands, and a restore goes back to it.
+        m_normalBeforeFullScreen = m_savedNormalGeometry;
         showMaximized();
     } else {
         showNormal();
@@ -548,10 +663,11 @@ BOOL CMainFrame::CreateFullScreenBar()
     bar->setMovable(false);
     bar->adjustSize();
     window->setFixedSize(bar->sizeHint());
+    // The window's frame lies around it: the inset keeps the whole of it on the screen, left of
+    // the view's scroll bar along the right edge.
     const QRect screen = this->screen() ? this->screen()->geometry() : QRect();
-    QPoint corner(screen.right() + 1 - kFullScreenBarInset, screen.bottom() + 1 - kFullScreenBarInset);
-    corner.setX(std::min(corner.x(), screen.right() + 1 - window->width()));
-    corner.setY(std::min(corner.y(), screen.bottom() + 1 - window->height()));
+    const QPoint corner(screen.right() + 1 - CQuillonView::kScrollBarWidth - kFullScreenBarInset - window->width(),
+                        screen.bottom() + 1 - kFullScreenBarInset - window->height());
     window->move(corner);
     window->show();
     m_pFullScreenBar = window;

@@ -15,12 +15,21 @@
 //                       the splash; -1 when it cannot;
 //   InitialUpdateFrame  hands the view this frame: the view starts refreshing;
 //   ShowWindow(cmd)     shows it as the show command says;
-//   close               writes the machine names and the placement, then the window is deleted
-//                       (WA_DeleteOnClose): the view first, which writes its options, then
-//                       "Hide When Minimized"; the notification icon goes with it.
+//   close               writes the machine names, the placement and every option in one batch
+//                       (SaveSettings), then the window is deleted (WA_DeleteOnClose): the view
+//                       first, which writes its options, then "Hide When Minimized"; the
+//                       notification icon goes with it.
 //
 // Placement: the stored rectangle is the window's normal (restored) geometry without the window
-// manager's decorations, in work-area coordinates of the screen nearest its corner.
+// manager's decorations, in work-area coordinates of the screen nearest its corner. The first run
+// opens maximised over a normal rectangle of three quarters of the work area in its middle (or
+// what the bars need, if more); a stored rectangle that is none or does not fit the work area
+// gives way to that one. A normal window keeps its whole frame inside the work area when it is
+// shown or restored. Hidden when minimised, the window comes back (through the notification
+// icon) in the state it was hidden in.
+//
+// Options reach the store after every command, so nothing set is lost when the program ends
+// without closing its window.
 //
 // Without a notification area the frame runs without the icon, and minimising never hides the
 // window, which would then have no way back.
@@ -107,6 +116,11 @@ public:
 
     // The normal (restored) geometry and show command, as closing would store them.
     WINDOWPLACEMENT GetWindowPlacement() const;
+    // Writes what closing writes: the machine names, the placement and every option, in one
+    // batch. For the session's end and the signals that end the program.
+    void SaveSettings();
+    // Writes every option of the view, its lists and this frame, in one batch.
+    void WriteOptions() const;
     void OnFullScreen();
     void OnHideWhenMinimized();
     // Command ID_MACHINE_CONNECT (the button, or Enter in the box): the view shows the machine
@@ -131,6 +145,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    QMenu* createPopupMenu() override;
 
 private:
     void MapFrameCommands();
@@ -152,6 +167,11 @@ private:
     void LeaveFullScreen();
     BOOL CreateFullScreenBar();
     void SetBarsVisible(bool visible);
+    // A normal window is moved (and if need be made smaller) so that its whole frame, title bar
+    // included, lies inside the work area.
+    void KeepFrameInWorkArea();
+    void KeepFrameInWorkAreaSoon();
+    void CentreAtLeastAsLargeAsTheBars();
     void OnBarCheck(QWidget* bar);
 
     CSystemTray m_TrayIcon;                                // the one notification icon
@@ -168,7 +188,9 @@ private:
     BOOL m_bFullScreen = FALSE;                            // TRUE exactly while the screen is filled
     WINDOWPLACEMENT m_savedPlacement;                      // the placement before full-screen mode
     QRect m_savedNormalGeometry;                           // its normal geometry on the screen
+    QRect m_normalBeforeFullScreen;                        // valid while maximised after full screen
     QPointer<QWidget> m_pFullScreenBar;                    // exists exactly while full screen
     int m_nCmdShow = SW_SHOWMAXIMIZED;                     // how InitInstance shows the window
     std::string m_connectingName;  // the remote machine asked for, until it answers; "" otherwise
+    bool m_bDefaultPlacement = false;                      // the first run's rectangle was taken
 };

@@ -1,19 +1,6 @@
 #include "app/QuillonDoc.h"
 
 #include <QFile>
-#include <QFileDialog>
-
-#include "res/Resource.h"
-
-namespace {
-// The document string's name for a new file.
-constexpr char kNewFileName[] = "Process";
-}  // namespace
-
-CQuillonDoc::CQuillonDoc()
-{
-    MapCommand(ID_FILE_SAVE, [this] { OnFileSave(); });
-}
 
 BOOL CQuillonDoc::OnNewDocument()
 {
@@ -30,24 +17,4 @@ BOOL CQuillonDoc::OnOpenDocument(const std::string& path)
     m_strPathName = path;
     SetModifiedFlag(FALSE);
     return TRUE;
-}
-
-BOOL CQuillonDoc::OnSaveDocument(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return FALSE;
-    m_strPathName = path;
-    SetModifiedFlag(FALSE);
-    return TRUE;
-}
-
-// A refused or cancelled save leaves everything as it was; nothing is shown.
-void CQuillonDoc::OnFileSave()
-{
-    std::string path = m_strPathName;
-    if (path.empty())
-        path = QFileDialog::getSaveFileName(m_dialogParent, QString(), QString::fromLatin1(kNewFileName)).toStdString();
-    if (!path.empty())
-        OnSaveDocument(path);
 }

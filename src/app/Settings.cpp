@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,23 +12,65 @@
 
 namespace {
 
-// The path is worked out on every call, so a changed $XDG_CONFIG_HOME takes effect at once.
-QSettings OpenStore()
+QSettings* g_batchStore = nullptr;  // the store of the open batch, null when none is open
+int g_batchDepth = 0;               // batches open, nested
+
+// The path is worked out for every store, so a changed $XDG_CONFIG_HOME takes effect at once.
+QString StorePath()
 {
     const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QSettings(home + "/Carvenholt/Vantrel.conf", QSettings::IniFormat);
+    return home + "/Carvenholt/Vantrel.conf";
 }
+
+// The open batch's store, or one of its own for a single call.
+class Store {
+public:
+    Store()
+    {
+        if (!g_batchStore)
+            m_own.emplace(StorePath(), QSettings::IniFormat);
+    }
+    QSettings* operator->() { return g_batchStore ? g_batchStore : &*m_own; }
+
+    // Outside a batch a write reaches the file now.
+    bool Flush()
+    {
+        if (g_batchStore)
+            return true;
+        m_own->sync();
+        return m_own->status() == QSettings::NoError;
+    }
+
+private:
+    std::optional<QSettings> m_own;
+};
 
 QString StoreKey(const std::string& section, const std::string& key)
 {
     return QString::fromStdString(section) + '/' + QString::fromStdString(key);
 }
 
+QVariant ReadValue(const std::string& section, const std::string& key)
+{
+    return Store()->value(StoreKey(section, key));
+}
+
+bool WriteText(const std::string& section, const std::string& key, const QString& text)
+{
+    Store store;
+    const QString name = StoreKey(section, key);
+    const QVariant stored = store->value(name);
+    if (stored.isValid() && stored.toString() == text)
+        return true;
+    store->setValue(name, text);
+    return store.Flush();
+}
+
 }  // namespace
 
 int GetProfileInt(const std::string& section, const std::string& key, int defaultValue)
 {
-    const QVariant stored = OpenStore().value(StoreKey(section, key));
+    const QVariant stored = ReadValue(section, key);
     if (!stored.isValid())
         return defaultValue;
     bool whole = false;
@@ -37,25 +80,51 @@ int GetProfileInt(const std::string& section, const std::string& key, int defaul
 
 bool WriteProfileInt(const std::string& section, const std::string& key, int value)
 {
-    QSettings store = OpenStore();
-    store.setValue(StoreKey(section, key), value);
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return WriteText(section, key, QString::number(value));
 }
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue)
 {
-    const QVariant stored = OpenStore().value(StoreKey(section, key));
+    const QVariant stored = ReadValue(section, key);
     return stored.isValid() ? stored.toString().toStdString() : defaultValue;
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value)
 {
-    QSettings store = OpenStore();
-    store.setValue(StoreKey(section, key), QString::fromStdString(value));
-    store.sync();
-    return store.status() == QSettings::NoError;
+    return WriteText(section, key, QString::fromStdString(value));
+}
+
+bool RemoveProfileSection(const std::string& section)
+{
+    Store store;
+    store->remove(QString::fromStdString(section));
+    return store.Flush();
+}
+
+CProfileBatch::CProfileBatch()
+{
+    if (g_batchDepth++ == 0)
+        g_batchStore = new QSettings(StorePath(), QSettings::IniFormat);
+}
+
+CProfileBatch::~CProfileBatch()
+{
+    Commit();
+}
+
+bool CProfileBatch::Commit()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    if (--g_batchDepth > 0)
+        return true;
+    g_batchStore->sync();
+    const bool stored = g_batchStore->status() == QSettings::NoError;
+    delete g_batchStore;
+    g_batchStore = nullptr;
+    return stored;
 }
 
 std::uint32_t HexTextToValue(const std::string& text)

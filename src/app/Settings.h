@@ -2,7 +2,8 @@
 // The per-user settings store: ~/.config/Carvenholt/Vantrel.conf (under $XDG_CONFIG_HOME when
 // set), INI form, one group per section. Every owner reads its values with the default it
 // expects; a missing section or value, or a stored integer that is not a whole number, reads as
-// that default. Nothing here fails visibly. Used from the user-interface thread only.
+// that default. A write that would store the text already there leaves the file alone. Nothing
+// here fails visibly. Used from the user-interface thread only.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,26 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue);
 bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value);
+// Removes a section with every key in it.
+bool RemoveProfileSection(const std::string& section);
+
+// Reads and writes made while a batch is open share one open store: the file is read once, and
+// what was written reaches it in one rewrite and one sync when the outermost batch ends (or is
+// committed). Outside a batch every write reaches the file at once. Batches nest; an inner one
+// commits nothing of its own.
+class CProfileBatch {
+public:
+    CProfileBatch();
+    ~CProfileBatch();
+    CProfileBatch(const CProfileBatch&) = delete;
+    CProfileBatch& operator=(const CProfileBatch&) = delete;
+
+    // Ends the batch now: whether the store took its writes (an inner batch: true).
+    bool Commit();
+
+private:
+    bool m_open = true;
+};
 
 // Reads a stored colour text (eight hexadecimal digits, "%8.8X") back into its value. Lower-case
 // digits read as upper-case ones; an empty text reads 0. Any other character counts by its code

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "res/Images.h"
 
@@ -16,12 +17,29 @@ constexpr int kSplashTimeMs = 2750;
 BOOL CSplashWnd::c_bShowSplashWnd = FALSE;
 CSplashWnd* CSplashWnd::c_pSplashWnd = nullptr;
 
+// Kept above every other window: the frame is shown after the splash, and a window manager
+// would otherwise stack the frame over it, so the press that only takes the splash away would
+// seem to do nothing.
 CSplashWnd::CSplashWnd(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowStaysOnTopHint)
 {
-    // The frame is shown after the splash and is the window that takes the keyboard; the splash
-    // only ever sees presses through the application filter.
+    // The frame is the window that takes the keyboard; the splash only ever sees presses
+    // through the application filter.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+// Once the frame is on the screen the splash becomes its transient window, which window
+// managers keep above it, and is raised over it.
+bool CSplashWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Show && windowHandle()) {
+        windowHandle()->setTransientParent(parentWidget()->windowHandle());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 CSplashWnd::~CSplashWnd()

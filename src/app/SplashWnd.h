@@ -1,5 +1,6 @@
 #pragma once
-// The splash picture shown over the work area while the program starts. It goes away by itself
+// The splash picture shown over the work area while the program starts, above every window for
+// its whole life (the main window included, shown after it). It goes away by itself
 // after 2750 ms, or at the first key or mouse-button press anywhere in the program, and that
 // press does nothing else.
 //
@@ -34,6 +35,7 @@ public:
     void HideSplash();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 

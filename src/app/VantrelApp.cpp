@@ -9,6 +9,7 @@
 #include "app/SingleDocTemplate.h"
 #include "app/SplashWnd.h"
 #include "model/ProcessOps.h"
+#include "platform/StopSignals.h"
 #include "res/Resource.h"
 
 namespace {
@@ -72,11 +73,20 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
     return TRUE;
 }
 
+// A signal to end, or the session's end, leaves the event loop with the main window still there:
+// it then closes as its close box closes it, writing what closing writes.
 int CVantrelApp::Run()
 {
     if (CMainFrame* frame = GetMainWnd()) {
         connect(frame, &QObject::destroyed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+        connect(this, &QGuiApplication::commitDataRequest, frame, &CMainFrame::SaveSettings);
+        CStopSignals stopSignals([] { QCoreApplication::exit(0); });
+        stopSignals.Install();
         exec();
+    }
+    if (CMainFrame* frame = GetMainWnd()) {
+        frame->close();
+        sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return ExitInstance();
 }

@@ -7,7 +7,9 @@
 //   CVantrelApp app(argc, argv);   nothing starts yet
 //   app.InitInstance(arguments)    the start: FALSE when it failed; TRUE with no main window
 //                                  for an embedded or automated start, which ends at once
-//   app.Run()                      the event loop while the main window lives, then ExitInstance
+//   app.Run()                      the event loop while the main window lives, then ExitInstance;
+//                                  SIGTERM, SIGHUP and SIGINT close the main window as its close
+//                                  box does, and the session's end writes its settings
 // AfxWinMain runs these in that order and gives the program's exit status.
 //
 // Closing the main window ends the event loop once the window has been deleted.

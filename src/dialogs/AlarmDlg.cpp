@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "dialogs/DialogFrame.h"
 #include "model/ListEntry.h"
 
 namespace {
@@ -34,7 +35,7 @@ public:
 
 }  // namespace
 
-CAlarmDlg::CAlarmDlg(QWidget* parent) : QDialog(parent)
+CAlarmDlg::CAlarmDlg(QWidget* parent) : QDialog(parent, kModalDialogFlags)
 {
     setWindowTitle("Alarm");
     BuildLayout();
@@ -57,13 +58,16 @@ void CAlarmDlg::BuildLayout()
     spin_->setKeyboardTracking(false);
     spin_->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     activate_ = new QCheckBox("Activate Alarm");
+    process_ = new QLabel;
+    process_->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("Alarm Threshold %:"), 0, 0);
-    grid->addWidget(spin_, 0, 1);
-    grid->addWidget(activate_, 1, 0, 1, 2);
-    grid->addWidget(ok_, 2, 0);
-    grid->addWidget(cancel_, 2, 1);
+    grid->addWidget(process_, 0, 0, 1, 2);
+    grid->addWidget(new QLabel("Alarm Threshold %:"), 1, 0);
+    grid->addWidget(spin_, 1, 1);
+    grid->addWidget(activate_, 2, 0, 1, 2);
+    grid->addWidget(ok_, 3, 0);
+    grid->addWidget(cancel_, 3, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(ok_, cancel_);
     setTabOrder(cancel_, spin_);
@@ -75,7 +79,11 @@ BOOL CAlarmDlg::OnInitDialog()
     spin_->setRange(kLowestThreshold, kHighestThreshold);
     spin_->setValue(m_threshold & 0xFFFF);
     activate_->setChecked(m_alarmSet != FALSE);
-    ok_->setFocus();
+    process_->setText(QString::fromStdString(m_process));
+    process_->setVisible(!m_process.empty());
+    // The threshold is what the user came to change: typing replaces it at once.
+    spin_->setFocus();
+    spin_->selectAll();
     return TRUE;
 }
 
@@ -100,6 +108,7 @@ int RunAlarmDialog(CListEntry* const& entry, QWidget* parent)
     CAlarmDlg dialog(parent);
     dialog.m_alarmSet = entry->IsAlarmSet();
     dialog.m_threshold = static_cast<int>(entry->GetAlarmThreshold());
+    dialog.m_process = "Process: " + entry->GetLabel() + " (" + std::to_string(entry->GetId()) + ")";
     const int result = dialog.DoModal();
     if (result == IDOK && entry) {
         entry->SetAlarm(dialog.m_alarmSet);

@@ -1,7 +1,10 @@
 #pragma once
 // The processor alarm of one process row: the threshold in percent (0 to 100, its up and down
 // arrows wrapping from one end to the other) and whether the alarm is armed. The caller sets the
-// two values, runs the dialog and takes them back only when it returns IDOK.
+// two values (and names the process), runs the dialog and takes them back only when it returns
+// IDOK. The dialog opens with the keyboard in the threshold box, its number selected.
+
+#include <string>
 
 #include <QDialog>
 
@@ -9,6 +12,7 @@
 
 class CListEntry;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSpinBox;
 
@@ -30,6 +34,7 @@ public:
 
     BOOL m_alarmSet = FALSE;  // the alarm-set flag, shown as "Activate Alarm"
     int m_threshold = 0;      // percent, 0 to 100 once the dialog has been left with OK
+    std::string m_process;    // the process the alarm is for, shown as it is above the threshold
 
 private:
     void BuildLayout();
@@ -38,6 +43,7 @@ private:
 
     QSpinBox* spin_ = nullptr;        // the threshold; keeps its last valid value
     QCheckBox* activate_ = nullptr;   // "Activate Alarm"
+    QLabel* process_ = nullptr;       // m_process, hidden when empty
     QPushButton* ok_ = nullptr;       // the default button
     QPushButton* cancel_ = nullptr;
 };

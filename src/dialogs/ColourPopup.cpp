@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "dialogs/DialogFrame.h"
 #include "platform/DC.h"
 #include "platform/Metrics.h"
 
@@ -278,6 +279,7 @@ bool CColourPopup::RunColourDialog()
 {
     hide();
     const QPointer<QColorDialog> dialog = new QColorDialog(ToQColor(initialColour_), this);
+    dialog->setWindowFlags(kModalDialogFlags);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         return false;  // the dialog went with the popup

@@ -5,8 +5,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/DialogFrame.h"
+
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int selectPage)
-    : QDialog(parent),
+    : QDialog(parent, kModalDialogFlags),
       tabs_(new QTabWidget(this)),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply,
                                     this)),

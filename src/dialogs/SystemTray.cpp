@@ -107,7 +107,9 @@ LRESULT CSystemTray::OnTrayMessage(WPARAM wParam, LPARAM lParam)
         return 0;
     if (mouseMessage == WM_LBUTTONDBLCLK) {
         if (m_mainWnd) {
-            m_mainWnd->showNormal();
+            // Back in the state it was hidden in: a maximised window comes back maximised.
+            m_mainWnd->setWindowState(m_mainWnd->windowState() & ~Qt::WindowMinimized);
+            m_mainWnd->show();
             m_mainWnd->raise();
             m_mainWnd->activateWindow();
         }

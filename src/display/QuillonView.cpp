@@ -38,6 +38,7 @@ constexpr const char* kOptions = "Options";
 constexpr const char* kAutoClearKey = "AutoClear";
 constexpr const char* kFullGradientKey = "100% Gradient";
 constexpr const char* kApplicationsOnlyKey = "Applications Only";
+constexpr const char* kUpdateSpeedKey = "Update Speed";
 
 // A tip waits this long before it shows and stays until the mouse leaves its area.
 constexpr int kTipInitialMs = 200;
@@ -55,6 +56,13 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// The stored speed; one that names no speed reads as Normal.
+int StoredUpdateSpeed()
+{
+    const int speed = GetProfileInt(kOptions, kUpdateSpeedKey, kSpeedNormal);
+    return speed >= kSpeedHigh && speed <= kSpeedPaused ? speed : kSpeedNormal;
+}
 
 int TimerPeriodMs(int speed)
 {
@@ -131,9 +139,7 @@ CQuillonView::CQuillonView(QWidget* parent)
 CQuillonView::~CQuillonView()
 {
     m_refreshTimer->stop();
-    WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
-    WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
-    WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
+    WriteOptions();
     // The members go in reverse order: the painter, the thread list, then the process list,
     // whose options are thus the ones stored. The lists still reach this view while they go,
     // when the members that track rows have gone already.
@@ -146,7 +152,31 @@ void CQuillonView::OnInitialUpdate(IFrameSink* frame)
     // The view's tips show whether or not its window is active; Qt asks the window.
     window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     PlaceScrollBar();
-    SetUpdateSpeed(kSpeedNormal);
+    const int speed = StoredUpdateSpeed();
+    // A paused start still shows the machine once.
+    if (speed == kSpeedPaused) {
+        NameMachine();
+        OnTimer();
+    }
+    SetUpdateSpeed(speed);
+}
+
+// Until the initial update has set the stored speed, the view is paused by construction, not
+// by the user.
+void CQuillonView::WriteUpdateSpeed() const
+{
+    if (m_frame)
+        WriteProfileInt(kOptions, kUpdateSpeedKey, m_updateSpeed);
+}
+
+void CQuillonView::WriteOptions() const
+{
+    WriteProfileInt(kOptions, kAutoClearKey, m_autoClear);
+    WriteProfileInt(kOptions, kFullGradientKey, m_fullGradient);
+    WriteProfileInt(kOptions, kApplicationsOnlyKey, m_applicationsOnly);
+    WriteUpdateSpeed();
+    m_threadList.WriteOptions();
+    m_processList.WriteOptions();
 }
 
 // ---- Rows and scrolling

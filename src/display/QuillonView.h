@@ -62,8 +62,12 @@ public:
     ~CQuillonView() override;
 
     // Takes the frame (which outlives the view), places the scroll bar for the current size and
-    // sets the Normal speed: the timer starts and the first refresh runs at once.
+    // sets the stored speed ("Options"/"Update Speed", Normal by default): the timer starts and
+    // the first refresh runs at once (also when the stored speed is Paused, which then stays).
     void OnInitialUpdate(IFrameSink* frame);
+    // Writes the view's options and both lists' to the settings store, the process list's last
+    // so that its values are the ones kept, as destruction does.
+    void WriteOptions() const;
 
     CBaseList* GetCurrentList() const { return m_currentList; }
     CProcessList& GetProcessList() { return m_processList; }
@@ -183,6 +187,7 @@ private:
     bool ActOnContextProcess(const std::function<void(HANDLE)>& act);
     // The machine's name and processor count to the frame.
     void NameMachine();
+    void WriteUpdateSpeed() const;
 
     // The scroll bar's range and page for the current list's count and the visible rows, shown
     // only when the rows do not all fit.
@@ -202,7 +207,7 @@ private:
     // false for a key that is not the list's.
     bool OnListKey(const QKeyEvent& event);
 
-    int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update
+    int m_updateSpeed = kSpeedPaused;  // UpdateSpeed; paused until the initial update sets "Update Speed"
     CBaseList* m_currentList;          // &m_processList or &m_threadList
     CProcessList m_processList;
     CThreadList m_threadList;

@@ -61,6 +61,12 @@ CBaseList::CBaseList(CListView* view)
 
 CBaseList::~CBaseList()
 {
+    WriteOptions();
+    DeleteAllEntries();
+}
+
+void CBaseList::WriteOptions() const
+{
     WriteProfileInt(kOptions, kProgressiveKey, m_progressive);
     WriteProfileInt(kOptions, kHiWatermarkKey, m_hiWatermark);
     WriteProfileInt(kOptions, kShowUnresponsiveKey, m_showUnresponsive);
@@ -68,7 +74,6 @@ CBaseList::~CBaseList()
     WriteProfileInt(kOptions, kShowTasksKey, m_showTasks);
     WriteProfileInt(kOptions, kSortDirectionKey, m_sortDirection);
     WriteProfileInt(kOptions, kSortTypeKey, m_sortType);
-    DeleteAllEntries();
 }
 
 void CBaseList::LoadColours()

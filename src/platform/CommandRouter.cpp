@@ -61,8 +61,11 @@ BOOL CCommandRouter::Execute(UINT id)
         if (!target->HasCommandHandler(id))
             continue;
         target->OnCommand(id);
-        if (self)
-            UpdateAll();
+        if (!self)
+            return TRUE;
+        UpdateAll();
+        if (m_afterCommand)
+            m_afterCommand();
         return TRUE;
     }
     return FALSE;

@@ -19,6 +19,7 @@
 //
 // User-interface thread only. The router does not own its targets.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     BOOL Execute(UINT id);
     // Carries the command out from the event loop.
     void Post(UINT id);
+    // Runs after every command carried out, once the actions show its result.
+    void SetAfterCommand(std::function<void()> after) { m_afterCommand = std::move(after); }
 
     // Runs the update of the action's command and shows the result on it.
     void Update(QAction* action);
@@ -59,4 +62,5 @@ private:
 
     std::vector<CCmdTarget*> m_route;       // not owned, in routing order
     std::map<UINT, QAction*> m_actions;     // children of the router, one per command
+    std::function<void()> m_afterCommand;   // none by default
 };

@@ -13,14 +13,15 @@ RECT ToRect(const QRect& rect)
     return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
 }
 
-// Squared distance from the point to the nearest pixel of the rectangle; 0 inside it.
-std::int64_t DistanceSquared(const QRect& rect, POINT point)
+// Squared distance from the point to the nearest pixel of the rectangle; 0 inside it. Taken in
+// double precision: a point may lie anywhere in the int range.
+double DistanceSquared(const QRect& rect, POINT point)
 {
-    const std::int64_t dx = point.x < rect.left() ? rect.left() - point.x
-                          : point.x > rect.right() ? point.x - rect.right() : 0;
-    const std::int64_t dy = point.y < rect.top() ? rect.top() - point.y
-                          : point.y > rect.bottom() ? point.y - rect.bottom() : 0;
-    return dx * dx + dy * dy;
+    const std::int64_t x = point.x;
+    const std::int64_t y = point.y;
+    const std::int64_t dx = x < rect.left() ? rect.left() - x : x > rect.right() ? x - rect.right() : 0;
+    const std::int64_t dy = y < rect.top() ? rect.top() - y : y > rect.bottom() ? y - rect.bottom() : 0;
+    return static_cast<double>(dx) * static_cast<double>(dx) + static_cast<double>(dy) * static_cast<double>(dy);
 }
 
 }  // namespace
@@ -28,9 +29,9 @@ std::int64_t DistanceSquared(const QRect& rect, POINT point)
 HMONITOR MonitorFromPoint(POINT point, DWORD flags)
 {
     HMONITOR nearest = nullptr;
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    double best = std::numeric_limits<double>::infinity();
     for (QScreen* screen : QGuiApplication::screens()) {
-        const std::int64_t distance = DistanceSquared(screen->geometry(), point);
+        const double distance = DistanceSquared(screen->geometry(), point);
         if (distance < best) {
             best = distance;
             nearest = screen;

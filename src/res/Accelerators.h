@@ -1,6 +1,7 @@
 #pragma once
 // Accelerator table 101 of the main window, in its resource order: each key sends its command.
-// Keys whose command no one handles (printing, pane switching, page keys, Pause) do nothing.
+// Keys whose command no one handles (saving, printing, pane switching, page keys, Pause) do
+// nothing: their commands are disabled.
 
 #include <QKeySequence>
 

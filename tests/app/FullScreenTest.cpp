@@ -62,12 +62,14 @@ TEST_P(FullScreen, FillsTheScreenWithTheViewAndComesBack)
     ASSERT_EQ(toolbars.size(), 1);
     ASSERT_EQ(toolbars[0]->actions().size(), 1);
     EXPECT_EQ(CCommandRouter::CommandOf(toolbars[0]->actions()[0]), ID_VIEW_FULLSCREEN);
-    // Near the screen's bottom-right corner, inside the screen.
+    // Near the screen's bottom-right corner, its whole frame on the screen and clear of the
+    // view's scroll bar along the right edge.
     const QRect screen = frame->screen()->geometry();
-    EXPECT_GE(bar->x(), screen.right() - 50 - bar->width());
-    EXPECT_GE(bar->y(), screen.bottom() - 50 - bar->height());
-    EXPECT_LE(bar->geometry().right(), screen.right());
-    EXPECT_LE(bar->geometry().bottom(), screen.bottom());
+    const QRect outline = bar->frameGeometry();
+    EXPECT_TRUE(screen.contains(outline));
+    EXPECT_LT(outline.right(), screen.right() + 1 - CQuillonView::kScrollBarWidth);
+    EXPECT_LE(screen.right() - outline.right(), 100);
+    EXPECT_LE(screen.bottom() - outline.bottom(), 100);
 
     GetParam().leave(frame);
     QTest::qWait(0);
@@ -110,6 +112,21 @@ TEST_F(FrameModes, ANormalWindowComesBackToItsPlaceAfterFullScreen)
     frame->OnFullScreen();
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_EQ(frame->geometry(), placed);
+}
+
+// A maximised window keeps its normal rectangle through full-screen mode.
+TEST_F(FrameModes, AMaximisedWindowKeepsItsNormalRectangleThroughFullScreen)
+{
+    ASSERT_TRUE(Start());
+    CMainFrame* frame = Frame();
+    ASSERT_TRUE(frame->isMaximized());
+    const RECT before = frame->GetWindowPlacement().rcNormalPosition;
+    frame->OnFullScreen();
+    frame->OnFullScreen();
+    ASSERT_TRUE(frame->isMaximized());
+    const RECT after = frame->GetWindowPlacement().rcNormalPosition;
+    EXPECT_EQ(QRect(QPoint(after.left, after.top), QPoint(after.right, after.bottom)),
+              QRect(QPoint(before.left, before.top), QPoint(before.right, before.bottom)));
 }
 
 TEST_F(FrameModes, ClosingInFullScreenStoresThePlacementBeforeIt)

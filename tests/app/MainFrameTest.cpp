@@ -3,6 +3,8 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include "display/QuillonView.h"
 #include "platform/System.h"
 #include "res/Resource.h"
+#include "support/FileRewrites.h"
 
 namespace {
 
@@ -54,12 +57,18 @@ TEST_F(FirstRun, OpensMaximisedAtTheWorkAreaWithTheDefaults)
     EXPECT_EQ(frame->windowTitle().toStdString(), "Vantrel");
     const WINDOWPLACEMENT placement = frame->GetWindowPlacement();
     EXPECT_EQ(placement.showCmd, SW_SHOWMAXIMIZED);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    EXPECT_EQ(frame->normalGeometry(), QRect(WorkArea().topLeft(), screen));
-    EXPECT_EQ(placement.rcNormalPosition.left, 0);
-    EXPECT_EQ(placement.rcNormalPosition.top, 0);
-    EXPECT_EQ(placement.rcNormalPosition.right, screen.width());
-    EXPECT_EQ(placement.rcNormalPosition.bottom, screen.height());
+    // The normal rectangle a restore goes to: well inside the work area, in its middle.
+    const QRect normal = frame->normalGeometry();
+    EXPECT_TRUE(WorkArea().contains(normal)) << normal.x() << "," << normal.y();
+    EXPECT_LE((normal.center() - WorkArea().center()).manhattanLength(), 2);
+    EXPECT_GE(normal.width(), WorkArea().width() / 2);
+    EXPECT_GE(normal.height(), WorkArea().height() / 2);
+    EXPECT_LT(normal.width(), WorkArea().width());
+    EXPECT_LT(normal.height(), WorkArea().height());
+    EXPECT_EQ(placement.rcNormalPosition.left, normal.left() - WorkArea().left());
+    EXPECT_EQ(placement.rcNormalPosition.top, normal.top() - WorkArea().top());
+    EXPECT_EQ(placement.rcNormalPosition.right - placement.rcNormalPosition.left, normal.width());
+    EXPECT_EQ(placement.rcNormalPosition.bottom - placement.rcNormalPosition.top, normal.height());
     EXPECT_FALSE(frame->GetHideWhenMinimized());
     EXPECT_FALSE(frame->IsFullScreen());
     EXPECT_EQ(frame->GetMachineBox()->GetWindowText(), ComputerName());
@@ -123,6 +132,131 @@ TEST_F(Placement, ACornerOutsideEveryWorkAreaMovesToTheWorkAreasCorner)
     // The platform keeps a window's frame on the screen: the frame's corner is the work area's.
     EXPECT_EQ(Frame()->frameGeometry().topLeft(), WorkArea().topLeft());
     EXPECT_EQ(Frame()->size(), QSize(600, 400));
+}
+
+// A thousand names are read at the start and written back at the close in one rewrite of the
+// file, with the placement and every option.
+TEST_F(Placement, AThousandNamesComeAndGoInOneRewriteOfTheFile)
+{
+    std::string stored = "[Mach%20Names]\nEntries=1000\n";
+    for (int i = 1; i <= 1000; ++i)
+        stored += "Entry%23" + std::to_string(i) + "=host" + std::to_string(i) + "\n";
+    settings.WriteRaw(stored);
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> names = MachineNames(*Frame()->GetMachineBox());
+    ASSERT_EQ(names.size(), 1000u);
+    EXPECT_EQ(names.front(), "host1");
+    EXPECT_EQ(names.back(), "host1000");
+    FileRewrites rewrites(settings.FilePath().substr(0, settings.FilePath().rfind('/')));
+    ASSERT_TRUE(rewrites.Watching());
+    Close();
+    EXPECT_EQ(rewrites.Take(), 1);
+    EXPECT_TRUE(settings.FileContains("Entry%231000=host1000"));
+    EXPECT_TRUE(settings.FileContains("Show=3"));
+    EXPECT_TRUE(settings.FileContains("Sort%20Type=2"));
+}
+
+// A stored rectangle that is none, or larger than the work area, gives way to the first run's.
+TEST_F(Placement, ARectangleThatDoesNotFitTheWorkAreaGivesWayToTheFirstRunsOne)
+{
+    ASSERT_TRUE(Start());
+    const QRect firstRun = Frame()->normalGeometry();
+    Close();
+    AfxGetApp()->ExitInstance();
+    const char* const damaged[] = {
+        "Left=0\nTop=0\nRight=1000000000\nBottom=600\n",
+        "Left=0\nTop=0\nRight=700\nBottom=1000000000\n",
+        "Left=100\nTop=100\nRight=50\nBottom=400\n",
+        "Left=100\nTop=100\nRight=400\nBottom=100\n",
+        "Left=100\nTop=100\n",
+        "Left=-2147483648\nTop=-2147483648\nRight=2147483647\nBottom=2147483647\n",
+        "Left=x\nTop=y\nRight=z\nBottom=w\n",
+    };
+    for (const char* window : damaged) {
+        settings.WriteRaw(std::string("[Window]\nShow=1\n") + window);
+        ASSERT_TRUE(Start()) << window;
+        EXPECT_FALSE(Frame()->isMaximized()) << window;
+        EXPECT_EQ(Frame()->geometry(), firstRun) << window;
+        Close();
+        AfxGetApp()->ExitInstance();
+        EXPECT_TRUE(settings.FileContains("Right=" + std::to_string(firstRun.right() + 1 - WorkArea().left())))
+            << "the sound rectangle is stored back: " << window;
+    }
+}
+
+// One that fits but reaches past the work area's edge is moved inside it, its size kept.
+TEST_F(Placement, ARectangleReachingPastTheWorkAreaMovesInside)
+{
+    const QRect work = WorkArea();
+    settings.WriteRaw("[Window]\nShow=1\nLeft=" + std::to_string(work.width() - 100) + "\nTop=" +
+                      std::to_string(work.height() - 50) + "\nRight=" + std::to_string(work.width() + 500) +
+                      "\nBottom=" + std::to_string(work.height() + 350) + "\n");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame()->size(), QSize(600, 400));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return work.contains(Frame()->frameGeometry()); }, 5000))
+        << "the frame too, once shown";
+}
+
+using Options = ProgramTest;
+
+// Every option is in the store as soon as its command has run, before any close.
+TEST_F(Options, ReachTheStoreAsSoonAsTheirCommandRuns)
+{
+    ASSERT_TRUE(Start());
+    CCommandRouter& router = Frame()->GetCommandRouter();
+    struct Case {
+        UINT command;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {ID_SORT_PROCESS_NAME, "Sort%20Type=1"},     {ID_SORT_ASCENDING, "Sort%20Direction=0"},
+        {ID_VIEW_HI_WATERMARKS, "Hi%20Watermark=0"}, {ID_OPTIONS_ACCUMULATIVE, "Progressive%20Mode=1"},
+        {ID_VIEW_CPU_BARS, "Show%20Tasks=0"},        {ID_FILTER_UNRESPONSIVE, "Show%20Unresponsive=0"},
+        {ID_STALE_AUTO_CLEAR, "AutoClear=1"},        {ID_VIEW_FULL_GRADIENT, "100%25%20Gradient=1"},
+        {ID_SPEED_LOW, "Update%20Speed=2"},          {ID_VIEW_HIDE_WHEN_MINIMIZED, "Hide%20When%20Minimized=1"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(router.Execute(c.command)) << c.stored;
+        EXPECT_TRUE(settings.FileContains(c.stored)) << c.stored;
+    }
+}
+
+// The update speed comes back as it was left, Paused included (with the machine shown once).
+TEST_F(Options, TheUpdateSpeedIsKeptAcrossRuns)
+{
+    ASSERT_TRUE(Start());
+    for (UINT speed : {ID_SPEED_LOW, ID_SPEED_HIGH, ID_SPEED_PAUSED, ID_SPEED_NORMAL}) {
+        ASSERT_TRUE(Frame()->GetCommandRouter().Execute(speed));
+        Restart();
+        CQuillonView* view = Frame()->GetView();
+        EXPECT_EQ(view->GetUpdateSpeed(), static_cast<int>(speed - ID_SPEED_HIGH)) << speed;
+        EXPECT_GT(view->GetCurrentList()->GetCount(), 0) << speed;
+    }
+}
+
+TEST_F(Options, AStoredSpeedThatNamesNoneRunsAtNormal)
+{
+    for (const char* stored : {"4", "-1", "fast"}) {
+        settings.WriteRaw(std::string("[Options]\nUpdate%20Speed=") + stored + "\n");
+        ASSERT_TRUE(Start()) << stored;
+        EXPECT_EQ(Frame()->GetView()->GetUpdateSpeed(), kSpeedNormal) << stored;
+        Close();
+        AfxGetApp()->ExitInstance();
+    }
+}
+
+// The bars offer no menu of their own: no item hides the machine bar with no way back.
+TEST_F(Options, TheBarsOfferNoMenu)
+{
+    ASSERT_TRUE(Start());
+    for (QWidget* bar : {static_cast<QWidget*>(Frame()->GetToolBar()), static_cast<QWidget*>(Frame()->GetDialogBar())}) {
+        const QPoint at = bar->rect().center();
+        QContextMenuEvent press(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+        QCoreApplication::sendEvent(bar, &press);
+        QTest::qWait(0);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(bar->isHidden());
+    }
 }
 
 TEST_F(Placement, MaximisedWithoutAStoredPlaceWhenShowIsMinusOne)

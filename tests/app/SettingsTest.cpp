@@ -1,9 +1,88 @@
+#include <memory>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
+#include "support/FileRewrites.h"
 #include "support/TempSettings.h"
 
 namespace {
+
+std::string NameKey(int number)
+{
+    return "Entry#" + std::to_string(number);
+}
+
+class SettingsBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.WriteRaw("[Options]\nSort Type=1\n");
+        watch = std::make_unique<FileRewrites>(store.FilePath().substr(0, store.FilePath().rfind('/')));
+        ASSERT_TRUE(watch->Watching());
+    }
+
+    TempSettings store;
+    std::unique_ptr<FileRewrites> watch;  // on the store's folder, which the first write makes
+};
+
+TEST_F(SettingsBatch, AThousandNamesAreOneRewriteAndReadBackInOrder)
+{
+    {
+        CProfileBatch batch;
+        WriteProfileInt("Mach Names", "Entries", 1000);
+        for (int i = 1; i <= 1000; ++i)
+            WriteProfileString("Mach Names", NameKey(i), "host" + std::to_string(i));
+        EXPECT_EQ(GetProfileString("Mach Names", NameKey(500), ""), "host500") << "the batch reads what it wrote";
+        EXPECT_EQ(watch->Take(), 0) << "nothing reaches the file before the batch ends";
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(watch->Take(), 1);
+    const CProfileBatch reading;
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_EQ(GetProfileString("Mach Names", NameKey(i), ""), "host" + std::to_string(i));
+    EXPECT_EQ(GetProfileInt("Options", "Sort Type", 2), 1) << "other sections stay";
+}
+
+TEST_F(SettingsBatch, OutsideABatchEachChangeIsOneRewriteAndNoChangeIsNone)
+{
+    struct Case {
+        int sortType;
+        int rewrites;
+    };
+    const Case cases[] = {{3, 1}, {3, 0}, {1, 1}, {1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(WriteProfileInt("Options", "Sort Type", c.sortType));
+        EXPECT_EQ(watch->Take(), c.rewrites) << c.sortType;
+        EXPECT_EQ(GetProfileInt("Options", "Sort Type", 2), c.sortType);
+    }
+}
+
+TEST_F(SettingsBatch, AnInnerBatchWaitsForTheOuterOne)
+{
+    CProfileBatch outer;
+    {
+        CProfileBatch inner;
+        WriteProfileInt("Options", "Sort Type", 0);
+        EXPECT_TRUE(inner.Commit());
+    }
+    EXPECT_EQ(watch->Take(), 0);
+    EXPECT_TRUE(outer.Commit());
+    EXPECT_EQ(watch->Take(), 1);
+    EXPECT_TRUE(store.FileContains("Sort%20Type=0"));
+}
+
+TEST_F(SettingsBatch, RemovingASectionTakesEveryKeyOfItAndNothingElse)
+{
+    WriteProfileString("Mach Names", NameKey(1), "left over");
+    WriteProfileInt("Mach Names", "Entries", 1);
+    ASSERT_TRUE(RemoveProfileSection("Mach Names"));
+    EXPECT_EQ(GetProfileString("Mach Names", NameKey(1), "none"), "none");
+    EXPECT_EQ(GetProfileInt("Mach Names", "Entries", 0), 0);
+    EXPECT_EQ(GetProfileInt("Options", "Sort Type", 2), 1);
+    EXPECT_FALSE(store.FileContains("left over"));
+}
 
 class SettingsTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -151,30 +152,29 @@ TEST_F(OrdinaryStart, ADocumentIsOpenedByReadingNothing)
     EXPECT_FALSE(document->IsModified());
 }
 
-TEST(QuillonDoc, SavingWritesAnEmptyFile)
+// The document has nothing to save: Ctrl+S, before and after File New, leaves the file the
+// program was opened with as it was, and nothing else is written.
+TEST_F(OrdinaryStart, SaveIsDisabledAndCtrlSLeavesEveryFileAlone)
 {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("saved").toStdString();
-    std::ofstream(path) << "old contents";
-    CQuillonDoc document;
-    ASSERT_TRUE(document.OnSaveDocument(path));
-    EXPECT_EQ(QFile(QString::fromStdString(path)).size(), 0);
-    EXPECT_EQ(document.GetPathName(), path);
-    EXPECT_FALSE(document.OnSaveDocument(dir.filePath("no/such/folder").toStdString()));
-    EXPECT_EQ(document.GetPathName(), path);
-    EXPECT_TRUE(document.OnNewDocument());
-    EXPECT_EQ(document.GetPathName(), "");
-}
-
-TEST(QuillonDoc, SaveCommandWritesToTheOpenedFile)
-{
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("opened").toStdString();
-    std::ofstream(path) << "old contents";
-    CQuillonDoc document;
-    ASSERT_TRUE(document.OnOpenDocument(path));
-    ASSERT_TRUE(document.OnCommand(ID_FILE_SAVE));
-    EXPECT_EQ(QFile(QString::fromStdString(path)).size(), 0);
+    const QString path = dir.filePath("notes.txt");
+    const std::string contents = "thirty-nine bytes of the user's notes.\n";
+    std::ofstream(path.toStdString()) << contents;
+    ASSERT_TRUE(Start({path}));
+    CCommandRouter& router = Frame()->GetCommandRouter();
+    router.UpdateAll();
+    EXPECT_FALSE(router.Action(ID_FILE_SAVE)->isEnabled());
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(Frame()->GetView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::qWait(0);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), contents) << "round " << round;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.txt"});
+        QTest::keyClick(Frame()->GetView(), Qt::Key_N, Qt::ControlModifier);
+        QTest::qWait(0);
+    }
+    EXPECT_FALSE(router.Execute(ID_FILE_SAVE));
 }
 
 }  // namespace

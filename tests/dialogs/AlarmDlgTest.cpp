@@ -78,7 +78,7 @@ TEST_F(AlarmDlgTest, HasTheTemplateControlsInTheirTabOrder)
         QStringList labels;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             labels << label->text();
-        EXPECT_EQ(labels, QStringList{"Alarm Threshold %:"});
+        EXPECT_EQ(labels, (QStringList{"Process: vt_helper_child (4242)", "Alarm Threshold %:"}));
         EXPECT_EQ(dialog.ActivateBox()->text(), "Activate Alarm");
         EXPECT_EQ(dialog.OkButton()->text(), "OK");
         EXPECT_TRUE(dialog.OkButton()->isDefault());
@@ -105,6 +105,29 @@ TEST_F(AlarmDlgTest, HasTheTemplateControlsInTheirTabOrder)
     });
     const std::vector<QWidget*> order = {expected[0], expected[1], expected[2], expected[3], expected[0]};
     EXPECT_EQ(chain, order);
+}
+
+// The dialog says which process it is for, literally, and the first keys typed replace the
+// threshold: the keyboard starts in its box with the number selected.
+TEST_F(AlarmDlgTest, NamesItsProcessAndStartsInTheThresholdBox)
+{
+    delete context;
+    context = new CListEntry(nullptr, "nobody&method", 77, "/bin/x");
+    context->SetAlarmThreshold(40);
+    QString named;
+    QWidget* focused = nullptr;
+    EXPECT_EQ(Run([&](CAlarmDlg& dialog) {
+                  for (const QLabel* label : dialog.findChildren<QLabel*>())
+                      if (label->isVisibleTo(&dialog) && label->text().startsWith("Process"))
+                          named = label->text();
+                  focused = dialog.focusWidget();
+                  ASSERT_NE(focused, nullptr);
+                  QTest::keyClicks(focused, "85");
+                  QTest::keyClick(focused, Qt::Key_Return);
+              }),
+              IDOK);
+    EXPECT_EQ(named, "Process: nobody&method (77)");
+    EXPECT_EQ(context->GetAlarmThreshold(), 85u);
 }
 
 TEST_F(AlarmDlgTest, AnAlarmNeverSetShowsZeroUnchecked)

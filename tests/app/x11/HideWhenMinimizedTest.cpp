@@ -8,7 +8,7 @@
 namespace {
 
 // With a notification area, the option hides the minimised window, and the icon's double click
-// brings it back in its normal state.
+// brings it back in the state it was hidden in: normal, or maximised.
 TEST(HideWhenMinimized, HidesTheWindowAndTheIconBringsItBack)
 {
     TrayHost host;
@@ -30,7 +30,8 @@ TEST(HideWhenMinimized, HidesTheWindowAndTheIconBringsItBack)
     }
     EXPECT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
     const QStringList report = QString::fromLocal8Bit(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(report, (QStringList{"in tray 1", "minimising hides 1", "double click shows 1"}));
+    EXPECT_EQ(report, (QStringList{"in tray 1", "minimising hides 1", "double click shows 1",
+                                   "maximised comes back maximised 1"}));
 }
 
 }  // namespace
