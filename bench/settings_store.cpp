@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/DialogUnits.h"
 #include "app/MachinePane.h"
 #include "app/QuillonDoc.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/SplashWnd.h"
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"

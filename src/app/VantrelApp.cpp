@@ -5,7 +5,7 @@
 #include "app/CommandLineInfo.h"
 #include "app/Credits.h"
 #include "app/MainFrame.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "app/SingleDocTemplate.h"
 #include "app/SplashWnd.h"
 #include "model/ProcessOps.h"

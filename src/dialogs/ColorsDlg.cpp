@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "dialogs/ColourPicker.h"
 #include "dialogs/ColourSink.h"
 #include "dialogs/PropertySheet.h"

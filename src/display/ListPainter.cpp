@@ -8,7 +8,7 @@
 
 #include <QPainter>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "display/AnimateRect.h"
 #include "display/PaintedView.h"
 #include "model/BaseList.h"

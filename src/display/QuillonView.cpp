@@ -19,7 +19,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "dialogs/AlarmDlg.h"
 #include "dialogs/ColorsDlg.h"
 #include "dialogs/PropertiesDlg.h"

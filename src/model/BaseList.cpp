@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "model/ListView.h"
 #include "model/MemoryStatus.h"
 #include "platform/Beep.h"

@@ -144,8 +144,12 @@ TEST_F(MachineConnect, PaneOneKeepsTheReasonWholeWhateverTheName)
     ASSERT_NE(pane, nullptr);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string longName = address + "?container=" + std::string(300, 'c');
-    for (const int width : {1600, 700}) {
-        frame->showNormal();
+    // A window made normal is moved into the work area once its state has settled (within
+    // 1.2 s); the sizes below are set after that, as a user drags the frame wider than the screen.
+    frame->showNormal();
+    QTest::qWait(1500);
+    const int wide = 1600;
+    for (const int width : {wide, 700}) {
         frame->resize(width, 500);
         for (const std::string& name : {address, longName}) {
             Type(frame->GetMachineBox(), name);
@@ -156,12 +160,12 @@ TEST_F(MachineConnect, PaneOneKeepsTheReasonWholeWhateverTheName)
             EXPECT_EQ(pane->toolTip().toStdString(), whole);
             const QString text = pane->text();
             EXPECT_TRUE(text.endsWith(QStringLiteral(" (connection refused)"))) << width << " " << text.toStdString();
-            if (width == 1600) {
+            if (width == wide) {
                 EXPECT_TRUE(text.startsWith(QStringLiteral("Machine:  \\\\127.0.0.1:"))) << text.toStdString();
             }
             EXPECT_LE(pane->fontMetrics().horizontalAdvance(text), pane->contentsRect().width()) << text.toStdString();
             EXPECT_LE(pane->width(), pane->maximumWidth());
-            if (width == 1600 && name == address) {
+            if (width == wide && name == address) {
                 EXPECT_EQ(text.toStdString(), whole) << "room enough: the pane grows to its text";
             }
         }

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "dialogs/ColorsDlg.h"
 #include "dialogs/ColourPicker.h"
 #include "dialogs/ColourSink.h"

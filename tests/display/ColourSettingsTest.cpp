@@ -3,7 +3,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "dialogs/ColorsDlg.h"
 #include "dialogs/ColourPicker.h"
 #include "dialogs/DialogTesting.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "model/ThreadList.h"
 #include "platform/ImageList.h"
 #include "support/PaintFixture.h"

@@ -9,7 +9,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "display/ViewTesting.h"
 
 using fake_perf::Process;

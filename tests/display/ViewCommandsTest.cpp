@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QWindow>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "dialogs/AlarmDlg.h"
 #include "display/ViewTesting.h"
 #include "model/ProcessOps.h"

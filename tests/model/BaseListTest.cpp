@@ -5,7 +5,7 @@
 #include <string>
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "model/ProcessList.h"
 #include "model/ThreadList.h"
 #include "support/ChildProcess.h"

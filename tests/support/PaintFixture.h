@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "display/Gradient.h"
 #include "model/ProcessList.h"
 #include "platform/Gdi.h"

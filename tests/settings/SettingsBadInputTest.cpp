@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "support/TempSettings.h"
 #include "support/WithoutFileOverride.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "support/FileRewrites.h"
 #include "support/TempSettings.h"
 
