@@ -20,12 +20,11 @@
 #include <QWindow>
 
 #include "settings/Settings.h"
-#include "dialogs/AlarmDlg.h"
 #include "dialogs/ColorsDlg.h"
-#include "dialogs/PropertiesDlg.h"
 #include "display/FrameSink.h"
 #include "display/ListKeys.h"
 #include "display/ResourceMenus.h"
+#include "display/ViewCommands.h"
 #include "model/MemoryStatus.h"
 #include "platform/MachineSpec.h"
 #include "platform/Process.h"
@@ -133,7 +132,7 @@ CQuillonView::CQuillonView(QWidget* parent)
     m_scrollBar->installEventFilter(this);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
     connect(m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(); });
-    MapCommands();
+    CViewCommands(*this).Map();
 }
 
 CQuillonView::~CQuillonView()
@@ -633,132 +632,6 @@ void CQuillonView::ShowTooltip(QHelpEvent* help)
 
 CCommandRouter* CQuillonView::Router() const { return m_frame ? &m_frame->GetCommandRouter() : nullptr; }
 
-void CQuillonView::MapCommands()
-{
-    MapViewCommands();
-    MapListCommands();
-    MapEntryCommands();
-    MapDropDowns();
-}
-
-void CQuillonView::MapViewCommands()
-{
-    MapCommandRange(ID_SPEED_HIGH, ID_SPEED_PAUSED,
-                    [this](UINT id) { SetUpdateSpeed(static_cast<int>(id - ID_SPEED_HIGH)); });
-    MapUpdateRange(ID_SPEED_HIGH, ID_SPEED_PAUSED, [this](CCmdUI* ui) {
-        ui->SetRadio(m_updateSpeed == static_cast<int>(ui->m_nID - ID_SPEED_HIGH));
-    });
-
-    // Flags of the view: inverted by their command, ticked while set.
-    const struct {
-        UINT id;
-        BOOL CQuillonView::*flag;
-        bool redraw;
-    } toggles[] = {
-        {ID_VIEW_FULL_GRADIENT, &CQuillonView::m_fullGradient, false},
-        {ID_STALE_AUTO_CLEAR, &CQuillonView::m_autoClear, false},
-        {ID_APPLICATIONS_ONLY, &CQuillonView::m_applicationsOnly, true},
-    };
-    for (const auto& toggle : toggles) {
-        MapCommand(toggle.id, [this, toggle] {
-            this->*toggle.flag = !(this->*toggle.flag);
-            if (toggle.redraw)
-                RedrawWindow();
-        });
-        MapUpdate(toggle.id, [this, toggle](CCmdUI* ui) { ui->SetCheck(this->*toggle.flag ? 1 : 0); });
-    }
-
-    MapCommand(ID_ALWAYS_ON_TOP, [this] { ToggleAlwaysOnTop(); });
-    MapUpdate(ID_ALWAYS_ON_TOP, [this](CCmdUI* ui) { ui->SetCheck(m_alwaysOnTop ? 1 : 0); });
-    MapCommand(ID_SHOW_PROCESSES, [this] { SwitchList(); });
-    MapUpdate(ID_SHOW_PROCESSES, [this](CCmdUI* ui) { ui->Enable(!m_currentList->IsProcessList()); });
-    MapCommand(ID_OPTIONS_COLORS, [this] { RunColourSettings(*this); });
-}
-
-void CQuillonView::MapListCommands()
-{
-    // The sort keys in the order of their values, 0 to 3.
-    static constexpr UINT kSortCommands[] = {ID_SORT_PROCESS_ID, ID_SORT_PROCESS_NAME, ID_SORT_CPU, ID_SORT_MEMORY};
-    for (int type = 0; type < 4; ++type) {
-        MapCommand(kSortCommands[type], [this, type] { m_currentList->SetSortType(type); });
-        MapUpdate(kSortCommands[type], [this, type](CCmdUI* ui) { ui->SetRadio(m_currentList->GetSortType() == type); });
-    }
-    MapCommandRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING,
-                    [this](UINT id) { m_currentList->SetSortDirection(static_cast<int>(id - ID_SORT_ASCENDING)); });
-    MapUpdateRange(ID_SORT_ASCENDING, ID_SORT_DESCENDING, [this](CCmdUI* ui) {
-        ui->SetRadio(m_currentList->GetSortDirection() == static_cast<int>(ui->m_nID - ID_SORT_ASCENDING));
-    });
-
-    MapCommand(ID_VIEW_CPU_BARS, [this] { ToggleBars(true); });
-    MapUpdate(ID_VIEW_CPU_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowTasks() ? 1 : 0); });
-    MapCommand(ID_VIEW_MEMORY_BARS, [this] { ToggleBars(false); });
-    MapUpdate(ID_VIEW_MEMORY_BARS, [this](CCmdUI* ui) { ui->SetCheck(m_currentList->GetShowMemory() ? 1 : 0); });
-    // Options of the list with a setter of their own (which redraws where it must), inverted by
-    // their command and ticked while on.
-    const struct {
-        UINT id;
-        BOOL (CBaseList::*get)() const;
-        void (CBaseList::*set)(BOOL);
-    } options[] = {
-        {ID_VIEW_HI_WATERMARKS, &CBaseList::GetHiWatermark, &CBaseList::SetHiWatermark},
-        {ID_OPTIONS_ACCUMULATIVE, &CBaseList::GetProgressive, &CBaseList::SetProgressive},
-        {ID_FILTER_UNRESPONSIVE, &CBaseList::GetShowUnresponsive, &CBaseList::SetShowUnresponsive},
-    };
-    // The list is taken into a local first: calling through a member pointer straight on a
-    // member of the view is miscompiled by g++ 12 with both sanitizers.
-    for (const auto& option : options) {
-        MapCommand(option.id, [this, option] {
-            CBaseList& list = *m_currentList;
-            (list.*option.set)(!(list.*option.get)());
-        });
-        MapUpdate(option.id, [this, option](CCmdUI* ui) {
-            const CBaseList& list = *m_currentList;
-            ui->SetCheck((list.*option.get)() ? 1 : 0);
-            // A remote machine's windows cannot be asked whether they answer.
-            if (option.id == ID_FILTER_UNRESPONSIVE)
-                ui->Enable(!list.IsRemote());
-        });
-    }
-    MapCommand(ID_STALE_CLEAR, [this] { m_currentList->ClearStale(nullptr); });
-    // Every row goes; the next tick builds the list anew from a fresh snapshot.
-    MapCommand(ID_REFRESH_NOW, [this] { m_currentList->RemoveAllEntries(); });
-}
-
-void CQuillonView::MapEntryCommands()
-{
-    MapCommand(ID_SHOW_THREADS, [this] { SwitchList(); });
-    // The dialog watches the context entry itself: the row may leave while it is open.
-    MapCommand(ID_SET_ALARM, [this] {
-        if (m_contextEntry)
-            RunAlarmDialog(m_contextEntry, this);
-    });
-    MapCommand(ID_PROPERTIES, [this] {
-        if (ActOnContextProcess([](HANDLE) {}))
-            RunProperties(*m_contextEntry, this);
-    });
-    MapCommand(ID_CANCEL_ALARM, [this] {
-        if (m_contextEntry)
-            m_contextEntry->SetAlarm(FALSE);
-    });
-    MapOnLiveProcess(ID_PROPERTIES);
-    MapOnLiveProcess(ID_KILL);
-    MapCommand(ID_KILL, [this] {
-        if (!m_contextEntry)
-            return;
-        if (ContextRowIsLive())
-            m_currentList->Kill(m_contextEntry);
-        RedrawWindow();
-    });
-    static constexpr DWORD kPriorityClasses[] = {IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, HIGH_PRIORITY_CLASS,
-                                                 REALTIME_PRIORITY_CLASS};
-    MapCommandRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME,
-                    [this](UINT id) { SetPriority(kPriorityClasses[id - ID_PRIORITY_IDLE]); });
-    MapUpdateRange(ID_PRIORITY_IDLE, ID_PRIORITY_REALTIME, [this](CCmdUI* ui) {
-        ui->SetRadio(m_rowMenuPriority == static_cast<int>(ui->m_nID - ID_PRIORITY_IDLE));
-        ui->Enable(ActsOnProcesses());
-    });
-}
-
 void CQuillonView::SetContextEntry(CListEntry* entry)
 {
     m_contextEntry = entry;
@@ -777,10 +650,6 @@ bool CQuillonView::ActsOnProcesses() const
     return !m_currentList->IsRemote() && (!m_contextEntry || ContextRowIsLive());
 }
 
-void CQuillonView::MapOnLiveProcess(UINT id)
-{
-    MapUpdate(id, [this](CCmdUI* ui) { ui->Enable(ActsOnProcesses()); });
-}
 
 // A process found ended here turns its row stale, which the view shows at once.
 bool CQuillonView::ActOnContextProcess(const std::function<void(HANDLE)>& act)
@@ -793,25 +662,7 @@ bool CQuillonView::ActOnContextProcess(const std::function<void(HANDLE)>& act)
     return false;
 }
 
-void CQuillonView::MapDropDowns()
-{
-    MapCommand(ID_SPEED_DROPDOWN, [this] { DropDown(ID_SPEED_DROPDOWN, IDR_SPEED_MENU); });
-    MapCommand(ID_SORT_DROPDOWN, [this] { DropDown(ID_SORT_DROPDOWN, IDR_SORT_MENU); });
-    MapCommand(ID_DIRECTION_DROPDOWN, [this] { DropDown(ID_DIRECTION_DROPDOWN, IDR_DIRECTION_MENU); });
-}
 
-void CQuillonView::ToggleBars(bool processorBars)
-{
-    CBaseList& list = *m_currentList;
-    const BOOL tasks = processorBars ? !list.GetShowTasks() : list.GetShowTasks();
-    const BOOL memory = processorBars ? list.GetShowMemory() : !list.GetShowMemory();
-    // One bar kind always shows.
-    if (!tasks && !memory)
-        return;
-    list.SetShowTasks(tasks);
-    list.SetShowMemory(memory);
-    RedrawWindow();
-}
 
 void CQuillonView::ToggleAlwaysOnTop()
 {
@@ -828,10 +679,6 @@ void CQuillonView::ToggleAlwaysOnTop()
     }
 }
 
-void CQuillonView::SetPriority(DWORD priorityClass)
-{
-    ActOnContextProcess([priorityClass](HANDLE process) { SetPriorityClass(process, priorityClass); });
-}
 
 std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)
 {

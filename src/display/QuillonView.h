@@ -155,16 +155,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Commands and their menu states.
-    void MapCommands();
-    void MapViewCommands();
-    void MapListCommands();
-    void MapEntryCommands();
-    void MapDropDowns();
-    // Inverts one bar kind unless that would hide both.
-    void ToggleBars(bool processorBars);
+    // The commands act on the view's state as the view's own handlers would.
+    friend class CViewCommands;
+
     void ToggleAlwaysOnTop();
-    void SetPriority(DWORD priorityClass);
     // The first popup of a menu resource on the frame's router; null without a frame.
     std::unique_ptr<QMenu> LoadMenu(UINT menuId);
     // Opens the first popup of a menu resource under the toolbar button of the command.
@@ -180,7 +174,6 @@ private:
     // Commands that act on the process itself are disabled while a remote machine is current,
     // and on a context row that is not live.
     bool ActsOnProcesses() const;
-    void MapOnLiveProcess(UINT id);
     // Runs act on the context row's process while the row is live and its process still the one
     // (CListEntry::WithProcess); a row whose process has ended is marked stale and redrawn.
     // True when act ran.
