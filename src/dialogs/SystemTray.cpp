@@ -56,6 +56,7 @@ BOOL CSystemTray::NotifyArea(Notify action)
 {
     if (action == Notify::Delete) {
         m_icon.reset();
+        m_shownIcon = nullptr;
         return TRUE;
     }
     if (action == Notify::Add) {
@@ -66,8 +67,12 @@ BOOL CSystemTray::NotifyArea(Notify action)
     }
     if (!m_icon)
         return FALSE;
-    if (m_tnd.uFlags & NIF_ICON)
+    // The gauge is set at every refresh; the same picture again is not made anew, since every
+    // new one is a new entry in Qt's picture cache for the notification area.
+    if ((m_tnd.uFlags & NIF_ICON) && (action == Notify::Add || m_tnd.hIcon != m_shownIcon)) {
         m_icon->setIcon(QIcon(QPixmap::fromImage(IconImage(m_tnd.hIcon))));
+        m_shownIcon = m_tnd.hIcon;
+    }
     if (m_tnd.uFlags & NIF_TIP)
         m_icon->setToolTip(QString::fromLocal8Bit(m_tnd.szTip));
     if (action == Notify::Add)

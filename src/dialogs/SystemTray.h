@@ -68,6 +68,7 @@ private:
     NOTIFYICONDATA m_tnd;                   // the record every notification reuses
     QPointer<QWidget> m_mainWnd;            // shown again by a double click; may be gone
     std::unique_ptr<QSystemTrayIcon> m_icon;  // exists exactly while m_bEnabled
+    HICON m_shownIcon = nullptr;              // the icon m_icon shows; not owned
 };
 
 // Index 0 to 11 of the load gauge that shows this processor load: twelfths of the load, a load
