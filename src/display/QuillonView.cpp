@@ -522,15 +522,17 @@ void CQuillonView::contextMenuEvent(QContextMenuEvent* event)
         ShowSelectedRowMenu();
         return;
     }
-    // The menu's command arrives from the event loop, after the entry has been stored.
+    // The menu's command arrives from the event loop, after the entry has been stored; the row
+    // becomes the context row when its menu opens, none when no menu does.
     const QPoint screen = event->globalPos();
     const PressedRow pressed = m_presses.ContextMenu(event->pos());
+    SetContextEntry(nullptr);
     if (pressed.gone)
-        SetContextEntry(nullptr);
-    else if (pressed.known)
-        SetContextEntry(m_currentList->TrackEntryMenu(pressed.entry, screen.x(), screen.y()));
+        return;
+    if (pressed.known)
+        m_currentList->TrackEntryMenu(pressed.entry, screen.x(), screen.y());
     else
-        SetContextEntry(m_currentList->TrackContextMenu(screen.x(), screen.y()));
+        m_currentList->TrackContextMenu(screen.x(), screen.y());
 }
 
 void CQuillonView::keyPressEvent(QKeyEvent* event)
@@ -575,7 +577,8 @@ void CQuillonView::ShowSelectedRowMenu()
     m_selection.ScrollToShow(*entry);
     const RECT name = GetRect(*entry, 0);
     const POINT screen = ClientToScreen(POINT{name.left, name.bottom});
-    SetContextEntry(m_currentList->TrackEntryMenu(entry, screen.x, screen.y));
+    SetContextEntry(nullptr);
+    m_currentList->TrackEntryMenu(entry, screen.x, screen.y);
 }
 
 void CQuillonView::RunRowCommand(CListEntry* entry, UINT id)
@@ -686,8 +689,12 @@ std::unique_ptr<QMenu> CQuillonView::LoadMenu(UINT menuId)
     return router ? LoadPopupMenu(menuId, 0, *router, this) : nullptr;
 }
 
-void CQuillonView::TrackRowMenu(POINT screen, int priorityPosition)
+// The row is the context row from the moment its menu opens: the lists go on refreshing while
+// the menu is up, and a row that leaves meanwhile is forgotten (EntryLeaving) rather than kept
+// as a pointer to a row that is gone.
+void CQuillonView::TrackRowMenu(CListEntry& entry, POINT screen, int priorityPosition)
 {
+    SetContextEntry(&entry);
     const std::unique_ptr<QMenu> menu = LoadMenu(IDR_PROCESS_MENU);
     if (!menu)
         return;

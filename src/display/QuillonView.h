@@ -135,7 +135,7 @@ public:
     void DrawEntries(CDC* dc, CBaseList& list, BOOL full) override { m_painter.DrawEntries(dc, list, full); }
     CListEntry* HitTest(CBaseList& list, POINT client, int part) override;
     CListEntry* HitTestBar(CBaseList& list, POINT client) override;
-    void TrackRowMenu(POINT screen, int priorityPosition) override;
+    void TrackRowMenu(CListEntry& entry, POINT screen, int priorityPosition) override;
     void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override;
     // CPaintedView.
     void PaintNow() override;

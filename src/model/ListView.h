@@ -56,7 +56,7 @@ public:
     virtual CListEntry* HitTestBar(CBaseList& list, POINT client) = 0;
     // Shows the row menu (menu 131, its first popup) at the screen point with the "P&riority"
     // item at priorityPosition (0 to 3) bulleted; its commands go to the view.
-    virtual void TrackRowMenu(POINT screen, int priorityPosition) = 0;
+    virtual void TrackRowMenu(CListEntry& entry, POINT screen, int priorityPosition) = 0;
     // An outline moving from one screen rectangle to the other, one frame per delay ms.
     virtual void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) = 0;
 };

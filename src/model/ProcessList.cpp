@@ -195,7 +195,7 @@ CListEntry* CProcessList::TrackEntryMenu(CListEntry* entry, int x, int y)
     long priority = -1;
     if (!IsRemote())
         entry->WithProcess([&](HANDLE process) { priority = static_cast<long>(GetPriorityClass(process)); });
-    view->TrackRowMenu(POINT{x, y}, IsRemote() ? -1 : PriorityMenuPosition(priority));
+    view->TrackRowMenu(*entry, POINT{x, y}, IsRemote() ? -1 : PriorityMenuPosition(priority));
     return entry;
 }
 

@@ -260,6 +260,29 @@ TEST_F(SwitchTest, RightClickOnAProcessRowShowsTheRowMenuAndKeepsItsEntry)
     EXPECT_EQ(view->GetThreadList().GetOwnerId(), kFakeId + 2);
 }
 
+// The lists go on refreshing while the row menu is open: a row that ends and is cleared meanwhile
+// is no context row afterwards (it was a pointer to a deleted row).
+TEST_F(SwitchTest, ARowClearedWhileItsMenuIsOpenIsNoContextRowAfterwards)
+{
+    frame.router.Execute(ID_STALE_AUTO_CLEAR);
+    ASSERT_TRUE(view->GetAutoClear());
+    bool shown = false;
+    OnNextPopup([&](QMenu* menu) {
+        shown = menu != nullptr;
+        EXPECT_EQ(view->GetContextEntry(), Row(2)) << "the context row from the moment its menu opens";
+        machine.Serve({{"Idle", 0, 0, 0}, {"one", kFakeId + 1, 0, 1}});
+        view->OnTimer();  // "two" has ended: auto clear deletes its row
+        ASSERT_EQ(Current().GetCount(), 2);
+        if (menu)
+            menu->close();
+    });
+    const QPoint at(50, ProcessorBarY(2));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->mapToGlobal(at));
+    QApplication::sendEvent(view.get(), &event);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(view->GetContextEntry(), nullptr);
+}
+
 TEST_F(SwitchTest, RightClickElsewhereAndOnTheThreadListShowsNothing)
 {
     bool shown = false;

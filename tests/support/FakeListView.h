@@ -86,7 +86,7 @@ public:
         return hit;
     }
     CListEntry* HitTestBar(CBaseList&, POINT) override { return nullptr; }
-    void TrackRowMenu(POINT screen, int priorityPosition) override { menus.push_back({screen, priorityPosition}); }
+    void TrackRowMenu(CListEntry&, POINT screen, int priorityPosition) override { menus.push_back({screen, priorityPosition}); }
     void AnimateRect(RECT from, RECT to, int delayMs, BOOL grow) override
     {
         animations.push_back({from, to, delayMs, grow});
