@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/MachineSpec.h"
-#include "support/LibpcpHostSpec.h"
+#include "support/LibpcpHostStrings.h"
 
 namespace {
 

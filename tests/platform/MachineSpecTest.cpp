@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "platform/MachineSpec.h"
-#include "support/LibpcpHostSpec.h"
+#include "support/LibpcpHostStrings.h"
 
 namespace {
 

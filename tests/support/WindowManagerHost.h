@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/XDoTool.h"
 #include "support/DaemonLog.h"
 #include "support/PrivateXServer.h"
 
@@ -78,20 +79,7 @@ public:
     QRect Screen() const { return QRect(0, 0, RootScreen()->width_in_pixels, RootScreen()->height_in_pixels); }
 
     // Runs xdotool on the display; its output, trimmed.
-    QString XDoTool(const QStringList& arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(Display()));
-        tool.setProcessEnvironment(env);
-        tool.start("xdotool", arguments);
-        if (!tool.waitForFinished(30000)) {
-            tool.kill();
-            tool.waitForFinished();
-            return {};
-        }
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
+    QString XDoTool(const QStringList& arguments) const { return RunXDoTool(Display(), arguments); }
 
     // The first visible window whose name is exactly this, waiting for it; 0 when none comes.
     xcb_window_t FindWindow(const QString& name) const

@@ -95,12 +95,12 @@ DWORD ProcessIdOf(const X11Property& pid)
 
 xcb_res_query_client_ids_cookie_t RequestClientProcess(X11Display& display, xcb_window_t window)
 {
-    const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    return xcb_res_query_client_ids(display.connection, 1, &spec);
+    const xcb_res_client_id_spec_t query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    return xcb_res_query_client_ids(display.connection, 1, &query);
 }
 
 // The process of the client that made the window as the server records it; 0 for a client that
-// is not on this machine.
+// is not on this machine. Only the process identifier was asked for, so a value of one number is it.
 DWORD TakeClientProcess(X11Display& display, xcb_res_query_client_ids_cookie_t cookie)
 {
     xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(display.connection, cookie, nullptr);
@@ -108,8 +108,7 @@ DWORD TakeClientProcess(X11Display& display, xcb_res_query_client_ids_cookie_t c
     if (reply)
         for (xcb_res_client_id_value_iterator_t ids = xcb_res_query_client_ids_ids_iterator(reply);
              ids.rem > 0 && processId == 0; xcb_res_client_id_value_next(&ids))
-            if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                xcb_res_client_id_value_value_length(ids.data) == 1)
+            if (xcb_res_client_id_value_value_length(ids.data) == 1)
                 processId = *xcb_res_client_id_value_value(ids.data);
     std::free(reply);
     return processId;

@@ -12,6 +12,7 @@
 
 #include "support/PcpDaemon.h"
 #include "support/TrayHost.h"
+#include "support/XDoTool.h"
 
 namespace {
 
@@ -26,20 +27,18 @@ QProcessEnvironment ProgramEnvironment(const TrayHost& host, const QTemporaryDir
     return env;
 }
 
-// Runs xdotool on the display; its output.
-QString XDoTool(const TrayHost& host, const QStringList& arguments)
+QString XDoTool(const TrayHost& host, const QStringList& arguments) { return RunXDoTool(host.Display(), arguments); }
+
+// Starts the program on the host with a settings home of its own; its main window once shown,
+// or empty.
+QString StartProgram(const TrayHost& host, const QTemporaryDir& home, QProcess& program)
 {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(host.Display()));
-    tool.setProcessEnvironment(env);
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(30000)) {
-        tool.kill();
-        tool.waitForFinished();
+    program.setProcessEnvironment(ProgramEnvironment(host, home));
+    program.setWorkingDirectory(home.path());
+    program.start(QDir(VANTREL_BINARY_DIR).filePath("vantrel"), {});
+    if (!program.waitForStarted())
         return {};
-    }
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+    return XDoTool(host, {"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).section('\n', 0, 0);
 }
 
 QString ReadAll(const QString& path)
@@ -56,13 +55,7 @@ TEST(WholeProgram, RunsRefreshesTakesANameAndClosesThroughFileExitWritingItsSett
     ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment(host, home));
-    program.setWorkingDirectory(home.path());
-    program.start(QDir(VANTREL_BINARY_DIR).filePath("vantrel"), {});
-    ASSERT_TRUE(program.waitForStarted());
-
-    const QString window = XDoTool(host, {"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"})
-                               .section('\n', 0, 0);
+    const QString window = StartProgram(host, home, program);
     ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().toStdString();
     // Long enough for several refreshes and for the splash to have gone by itself.
     QTest::qWait(4000);
@@ -117,12 +110,7 @@ TEST(WholeProgram, TheArrowsSelectARowWhoseMenuTheMenuKeyAndShiftF10Open)
     ASSERT_TRUE(host.Started()) << host.Failure();
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment(host, home));
-    program.setWorkingDirectory(home.path());
-    program.start(QDir(VANTREL_BINARY_DIR).filePath("vantrel"), {});
-    ASSERT_TRUE(program.waitForStarted());
-    const QString window = XDoTool(host, {"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"})
-                               .section('\n', 0, 0);
+    const QString window = StartProgram(host, home, program);
     ASSERT_FALSE(window.isEmpty()) << program.readAllStandardError().toStdString();
     QTest::qWait(4000);  // the splash has gone by itself
     // Without a window manager the keys go to the window under the pointer: the menu bar's

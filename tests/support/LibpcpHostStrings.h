@@ -9,7 +9,7 @@
 #include <vector>
 
 extern "C" {
-struct PcpHostSpec {
+struct PcpHost {
     char* name;
     int* ports;
     int nports;
@@ -26,8 +26,8 @@ struct PcpHashCtl {
     PcpHashNode* next;
     unsigned int index;
 };
-int __pmParseHostAttrsSpec(const char* spec, PcpHostSpec** hosts, int* count, PcpHashCtl* attributes, char** error);
-void __pmFreeHostAttrsSpec(PcpHostSpec* hosts, int count, PcpHashCtl* attributes);
+int __pmParseHostAttrsSpec(const char* text, PcpHost** hosts, int* count, PcpHashCtl* attributes, char** error);
+void __pmFreeHostAttrsSpec(PcpHost* hosts, int count, PcpHashCtl* attributes);
 void __pmHashInit(PcpHashCtl* table);
 void __pmHashClear(PcpHashCtl* table);
 PcpHashNode* __pmHashSearch(unsigned int key, PcpHashCtl* table);
@@ -41,15 +41,15 @@ struct LibpcpView {
     std::map<unsigned, std::string> attributes;  // "(none)" for an attribute without a value
 };
 
-inline LibpcpView LibpcpReading(const std::string& spec)
+inline LibpcpView LibpcpReading(const std::string& text)
 {
     LibpcpView view;
     PcpHashCtl attributes;
     __pmHashInit(&attributes);
-    PcpHostSpec* hosts = nullptr;
+    PcpHost* hosts = nullptr;
     int count = 0;
     char* error = nullptr;
-    view.parsed = __pmParseHostAttrsSpec(spec.c_str(), &hosts, &count, &attributes, &error) >= 0;
+    view.parsed = __pmParseHostAttrsSpec(text.c_str(), &hosts, &count, &attributes, &error) >= 0;
     if (!view.parsed) {
         std::free(error);
         __pmHashClear(&attributes);
