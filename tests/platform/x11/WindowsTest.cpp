@@ -134,6 +134,10 @@ TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
     const HWND window = client.window;
     client.process.Stop();
     display_.Sync();
+    // The server lets a dead client's windows go once it has seen the connection close, which
+    // on a loaded machine comes a little after the client was reaped.
+    for (int wait = 0; wait < 250 && GetWindowThreadProcessId(window, nullptr) != 0; ++wait)
+        usleep(20'000);
     ExpireWindowListForTesting();
     EXPECT_EQ(ProbeWindows({window, HWND()}, 1000),
               (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
