@@ -57,14 +57,14 @@ public:
     explicit HandBuiltLists(int count)
         : blocks_{HandBuiltSnapshot(count, 1), HandBuiltSnapshot(count, 2)}, machine_(8), list_(&view_)
     {
-        machine_.registry.ServeBlock(blocks_[0]);
+        machine_.ServeBlock(blocks_[0]);
         list_.Refresh(FALSE);  // makes the rows
     }
     // Serves the other moment to the next refresh.
     void NextSnapshot()
     {
         next_ ^= 1;
-        machine_.registry.ServeBlock(blocks_[next_]);
+        machine_.ServeBlock(blocks_[next_]);
     }
     CProcessList& List() { return list_; }
 

@@ -128,8 +128,9 @@ constexpr int kFrameFittingMs[] = {300, 1200};
 
 }  // namespace
 
-CMainFrame::CMainFrame()
-    : m_TrayIcon(this),
+CMainFrame::CMainFrame(CLocalMachine& machine)
+    : m_machine(machine),
+      m_TrayIcon(this),
       m_bHideWhenMinimized(AfxGetApp()->GetProfileInt(kOptions, kHideWhenMinimized, 0))
 {
     for (int k = 0; k < LOAD_ICON_COUNT; ++k)
@@ -257,7 +258,7 @@ BOOL CMainFrame::PreCreateWindow()
 int CMainFrame::OnCreate(UINT resourceId, CQuillonDoc* document)
 {
     setWindowIcon(LoadIconResource(static_cast<int>(resourceId)));
-    m_pView = new CQuillonView(this);
+    m_pView = new CQuillonView(m_machine, this);
     setCentralWidget(m_pView);
     m_router.SetRoute({m_pView, document, this, AfxGetApp()});
     if (!LoadMenuBar(menuBar(), resourceId, m_router) || !CreateBars(resourceId))

@@ -57,6 +57,7 @@
 class CAutoComplete;
 class CDialogBar;
 class CFindBox;
+class CLocalMachine;
 class CMachinePane;
 class CQuillonDoc;
 class CQuillonView;
@@ -94,7 +95,8 @@ struct WINDOWPLACEMENT {
 class CMainFrame : public QMainWindow, public CCmdTarget, public IFrameSink {
     Q_OBJECT
 public:
-    CMainFrame();
+    // The view reads this machine, which outlives the frame.
+    explicit CMainFrame(CLocalMachine& machine);
     ~CMainFrame() override;
 
     BOOL PreCreateWindow();
@@ -181,6 +183,7 @@ private:
     void CentreAtLeastAsLargeAsTheBars();
     void OnBarCheck(QWidget* bar);
 
+    CLocalMachine& m_machine;                              // what the view reads
     CSystemTray m_TrayIcon;                                // the one notification icon
     CAlarmNotice m_alarmNotice{m_TrayIcon};                // fired alarms, shown from the icon
     std::array<HICON, LOAD_ICON_COUNT> m_hLoadIcons{};     // gauges 110 to 121; owned

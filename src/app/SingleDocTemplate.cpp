@@ -3,7 +3,10 @@
 #include "app/MainFrame.h"
 #include "app/QuillonDoc.h"
 
-CSingleDocTemplate::CSingleDocTemplate(UINT resourceId) : m_nIDResource(resourceId) {}
+CSingleDocTemplate::CSingleDocTemplate(UINT resourceId, CLocalMachine& machine)
+    : m_nIDResource(resourceId), m_machine(machine)
+{
+}
 
 CSingleDocTemplate::~CSingleDocTemplate()
 {
@@ -34,7 +37,7 @@ BOOL CSingleDocTemplate::InitDocument(const std::string& path)
 
 CMainFrame* CSingleDocTemplate::CreateNewFrame()
 {
-    auto* frame = new CMainFrame;
+    auto* frame = new CMainFrame(m_machine);
     if (!frame->PreCreateWindow() || frame->OnCreate(m_nIDResource, m_pOnlyDoc.get()) == -1) {
         delete frame;
         return nullptr;

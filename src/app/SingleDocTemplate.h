@@ -12,12 +12,14 @@
 
 #include "platform/WinTypes.h"
 
+class CLocalMachine;
 class CMainFrame;
 class CQuillonDoc;
 
 class CSingleDocTemplate : public QObject {
 public:
-    explicit CSingleDocTemplate(UINT resourceId);
+    // The frame's view reads this machine, which outlives the template.
+    CSingleDocTemplate(UINT resourceId, CLocalMachine& machine);
     ~CSingleDocTemplate() override;
 
     // File New with an empty path, else File Open of that file. The document, or null when the
@@ -33,6 +35,7 @@ private:
     CMainFrame* CreateNewFrame();
 
     const UINT m_nIDResource;                  // menu, toolbar, keys and icon of the frame
+    CLocalMachine& m_machine;
     std::unique_ptr<CQuillonDoc> m_pOnlyDoc;   // exists exactly while the frame does
     QPointer<CMainFrame> m_pFrame;             // deletes itself when closed
 };

@@ -17,7 +17,8 @@ constexpr char kRegistryKey[] = "Carvenholt";
 constexpr char kAppTitle[] = "Vantrel";
 }  // namespace
 
-CVantrelApp::CVantrelApp(int& argc, char** argv) : QApplication(argc, argv)
+CVantrelApp::CVantrelApp(int& argc, char** argv, std::unique_ptr<CLocalMachine> machine)
+    : QApplication(argc, argv), m_pMachine(machine ? std::move(machine) : std::make_unique<CLocalMachine>())
 {
     MapAppCommands();
 }
@@ -51,7 +52,7 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
         return TRUE;
     CSplashWnd::EnableSplash(cmdInfo.m_bShowSplash);
     if (!GetProcessOps()) {
-        m_pProcessOps = std::make_unique<ProcessOps>();
+        m_pProcessOps = std::make_unique<ProcessOps>(m_pMachine.get());
         SetProcessOps(m_pProcessOps.get());
     }
     setOrganizationName(QString::fromLatin1(kRegistryKey));
@@ -61,7 +62,7 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
     setQuitOnLastWindowClosed(false);
     installEventFilter(this);
     m_bFiltering = true;
-    m_pDocTemplate = std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME);
+    m_pDocTemplate = std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, *m_pMachine);
 
     if (!m_pDocTemplate->OpenDocumentFile(cmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen
                                               ? cmdInfo.m_strFileName

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include "platform/CmdTarget.h"
+#include "platform/LocalMachine.h"
 #include "platform/WinTypes.h"
 
 class CMainFrame;
@@ -32,7 +33,8 @@ class ProcessOps;
 class CVantrelApp : public QApplication, public CCmdTarget {
     Q_OBJECT
 public:
-    CVantrelApp(int& argc, char** argv);
+    // machine: what the lists read; null for this machine as it is.
+    CVantrelApp(int& argc, char** argv, std::unique_ptr<CLocalMachine> machine = nullptr);
     ~CVantrelApp() override;
 
     BOOL InitInstance(const QStringList& arguments);
@@ -62,6 +64,7 @@ private:
     void OnFileOpen();
     void OnAppExit();
 
+    std::unique_ptr<CLocalMachine> m_pMachine;  // never null; outlives the operations and the frame
     // The process operations the start made, deleted at exit; a set of them that was already in
     // place when the start ran belongs to whoever put it there.
     std::unique_ptr<ProcessOps> m_pProcessOps;

@@ -26,7 +26,6 @@
 #include "display/ResourceMenus.h"
 #include "display/TipText.h"
 #include "display/ViewCommands.h"
-#include "model/MemoryStatus.h"
 #include "platform/MachineSpec.h"
 #include "platform/Process.h"
 #include "platform/System.h"
@@ -88,11 +87,11 @@ QRect ToQRect(const RECT& rc) { return QRect(QPoint(rc.left, rc.top), QPoint(rc.
 
 }  // namespace
 
-CQuillonView::CQuillonView(QWidget* parent)
+CQuillonView::CQuillonView(CLocalMachine& machine, QWidget* parent)
     : QWidget(parent),
       m_currentList(&m_processList),
-      m_processList(this),
-      m_threadList(this),
+      m_processList(this, machine),
+      m_threadList(this, machine),
       m_autoClear(GetProfileInt(kOptions, kAutoClearKey, 0)),
       m_fullGradient(GetProfileInt(kOptions, kFullGradientKey, 0)),
       m_relativeMemory(GetProfileInt(kOptions, kRelativeMemoryKey, 0)),
@@ -278,7 +277,7 @@ void CQuillonView::OnTimer()
 {
     CBaseList* list = m_currentList;
     // A remote machine's figures are those its last snapshot brought.
-    const MEMORYSTATUS memory = list->IsRemote() ? list->MemoryStatus() : ReadMemoryStatus();
+    const MEMORYSTATUS memory = list->CurrentMemoryStatus();
     if (m_frame) {
         m_frame->SetLoad(list->GetMachineLoad(), PageFileLoad(memory));
         ShowCount();

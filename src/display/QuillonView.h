@@ -62,7 +62,8 @@ public:
     // A tooltip shows at most this many characters.
     static constexpr int kMaxTipLength = 79;
 
-    explicit CQuillonView(QWidget* parent = nullptr);
+    // The lists read this machine when not connected to another; it outlives the view.
+    explicit CQuillonView(CLocalMachine& machine, QWidget* parent = nullptr);
     ~CQuillonView() override;
 
     // Takes the frame (which outlives the view), places the scroll bar for the current size and

@@ -9,7 +9,6 @@
 #include "settings/Settings.h"
 #include "model/AlarmSink.h"
 #include "model/ListView.h"
-#include "model/MemoryStatus.h"
 #include "model/RowFilter.h"
 #include "platform/Beep.h"
 
@@ -44,7 +43,7 @@ constexpr DWORD kAlarmDurationMs = 50;
 
 }  // namespace
 
-CBaseList::CBaseList(CListView* view)
+CBaseList::CBaseList(CListView* view, CLocalMachine& machine) : m_machine(machine), m_reader(machine)
 {
     m_reader.ConnectLocal();
     m_progressive = GetProfileInt(kOptions, kProgressiveKey, 0);
@@ -101,12 +100,17 @@ void CBaseList::SetHiWatermark(BOOL on)
 void CBaseList::ReadMemoryFigures()
 {
     if (!m_reader.IsRemote()) {
-        m_memoryStatus = ReadMemoryStatus();
+        m_memoryStatus = m_machine.MemoryStatus();
         return;
     }
     MEMORYSTATUS status{};
     if (m_reader.GetMemoryStatus(status))
         m_memoryStatus = status;
+}
+
+MEMORYSTATUS CBaseList::CurrentMemoryStatus() const
+{
+    return m_reader.IsRemote() ? m_memoryStatus : m_machine.MemoryStatus();
 }
 
 void CBaseList::ConnectMachine(const std::string& machine)
@@ -341,7 +345,7 @@ void CBaseList::RefreshFromSnapshot()
     MarkUnmetStale(countBefore);
     Resort();
     if (m_alarmFired)
-        Beep(kAlarmFrequency, kAlarmDurationMs);
+        m_machine.Beep(kAlarmFrequency, kAlarmDurationMs);
     TellNewFirings();
 }
 

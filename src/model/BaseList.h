@@ -41,7 +41,9 @@ enum ListColour : int {
 
 class CBaseList {
 public:
-    explicit CBaseList(CListView* view);
+    // The machine is the one the list reads when it is not connected to another; it outlives
+    // the list.
+    CBaseList(CListView* view, CLocalMachine& machine);
     virtual ~CBaseList();
     CBaseList(const CBaseList&) = delete;
     CBaseList& operator=(const CBaseList&) = delete;
@@ -134,7 +136,12 @@ public:
     bool IsProcessorCountKnown() const { return m_reader.IsProcessorCountKnown(); }
     std::string GetMachineName() const { return m_reader.GetMachineName(); }
     // The memory figures of the refresh in progress (or the last one), shared by its rows.
+    // The machine the list reads when not connected to another.
+    CLocalMachine& GetMachine() const { return m_machine; }
     const MEMORYSTATUS& MemoryStatus() const { return m_memoryStatus; }
+    // The machine's memory figures now: this machine's read afresh, a remote machine's as its last
+    // snapshot brought them.
+    MEMORYSTATUS CurrentMemoryStatus() const;
     // Identifiers of the instances of the last refresh, in snapshot order.
     const std::vector<DWORD>& GetCurrentIds() const { return m_currentIds; }
 
@@ -185,7 +192,8 @@ protected:
     // coordinates: growing from the centre, or shrinking to it.
     void AnimateOutline(BOOL grow);
 
-    CPerfData m_reader;
+    CLocalMachine& m_machine;  // read when not connected to another; outlives the list
+    CPerfData m_reader;        // reads m_machine or the machine connected to
     int m_machineLoad = 0;   // percent of the machine busy after the last refresh; 0 unmeasured
     LONGLONG m_sampleTime = 0;  // GetSnapshotTime of the refresh in progress (or the last one)
     std::string m_title;     // header text

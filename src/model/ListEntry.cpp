@@ -7,7 +7,6 @@
 
 #include "model/BaseList.h"
 #include "model/ListView.h"
-#include "model/MemoryStatus.h"
 #include "model/ProcessOps.h"
 #include "platform/Process.h"
 #include "platform/ProcessDetails.h"
@@ -188,7 +187,7 @@ DWORD CListEntry::AverageOfSamples() const
 // share of physical memory. Figures that give no share from 0 to 100 keep the previous one.
 DWORD CListEntry::MemoryShare() const
 {
-    const MEMORYSTATUS status = m_owner ? m_owner->MemoryStatus() : ReadMemoryStatus();
+    const MEMORYSTATUS status = m_owner ? m_owner->MemoryStatus() : MEMORYSTATUS{};
     double share = -1;
     if (m_label == kFreeResourcesLabel) {
         if (status.dwTotalPageFile > 0) {
@@ -299,7 +298,7 @@ std::string CListEntry::GetMemoryTip()
     const bool remote = m_owner && m_owner->IsRemote();
     ULONGLONG kilobytes = 0;
     if (m_label == kFreeResourcesLabel) {
-        const MEMORYSTATUS status = remote ? m_owner->MemoryStatus() : ReadMemoryStatus();
+        const MEMORYSTATUS status = m_owner ? m_owner->CurrentMemoryStatus() : MEMORYSTATUS{};
         if (status.dwTotalPageFile >= status.dwAvailPageFile)
             kilobytes = (status.dwTotalPageFile - status.dwAvailPageFile) >> 10;
     } else {

@@ -23,7 +23,7 @@ std::string ComputerName()
 
 }  // namespace
 
-CProcessList::CProcessList(CListView* view) : CBaseList(view)
+CProcessList::CProcessList(CListView* view, CLocalMachine& machine) : CBaseList(view, machine)
 {
     m_title = ComputerName();
     m_icon = LoadResourceIcon(IDI_COMPUTER);

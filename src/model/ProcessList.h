@@ -20,7 +20,7 @@
 
 class CProcessList : public CBaseList {
 public:
-    explicit CProcessList(CListView* view);
+    CProcessList(CListView* view, CLocalMachine& machine);
     ~CProcessList() override;
 
     void Refresh(BOOL autoClear) override;

@@ -174,7 +174,7 @@ void ProcessOps::GetModules(DWORD processId, VARIANT* modules, SHORT* success) c
 ULONGLONG ProcessOps::GetWorkingSet(DWORD processId) const
 {
     ULONGLONG scanned = 0;
-    if (GetScannedWorkingSet(processId, &scanned))
+    if (m_scans && m_scans->ScannedWorkingSet(processId, scanned))
         return scanned;
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;

@@ -3,8 +3,8 @@
 //
 // Every operation but the window lookup opens the process afresh and closes it before it
 // returns; nothing is kept between calls, so a result depends on the arguments and the system
-// alone. Two shortcuts: a working set that the performance scan of the last moment read
-// (platform/Psapi.h, GetScannedWorkingSet) is that scan's figure, without opening the process;
+// alone. Two shortcuts: a working set that the machine's process scan of the last moment read
+// (CLocalMachine::ScannedWorkingSet) is that scan's figure, without opening the process;
 // and the icon of an executable is looked up once, then copied for every process of that
 // executable (at most kIconCacheSize executables are kept; past that the cache starts afresh).
 // Failures come back through the results (false, -1, 0, empty text, flag 0, no window);
@@ -19,6 +19,7 @@
 
 #include "model/TaskIcon.h"
 #include "platform/GdiObjects.h"
+#include "platform/LocalMachine.h"
 #include "platform/Ole.h"
 #include "platform/Windows.h"
 
@@ -29,7 +30,9 @@ class ProcessOps {
 public:
     static constexpr size_t kIconCacheSize = 1024;
 
-    ProcessOps() = default;
+    // scans: the machine whose process-list scans give working sets without opening the process
+    // (it outlives the operations); null: every working set is read from its process.
+    explicit ProcessOps(const CLocalMachine* scans = nullptr) : m_scans(scans) {}
     ~ProcessOps();
     ProcessOps(const ProcessOps&) = delete;
     ProcessOps& operator=(const ProcessOps&) = delete;
@@ -76,6 +79,7 @@ private:
         std::string path;
     };
 
+    const CLocalMachine* m_scans;                                   // may be null
     mutable std::unordered_map<std::string, HICON> m_iconsByPath;  // owned icons; null: none found
     mutable LastImage m_lastImage;                                  // processId 0: none
 };

@@ -4,7 +4,7 @@
 
 #include "res/Images.h"
 
-CThreadList::CThreadList(CListView* view) : CBaseList(view) {}
+CThreadList::CThreadList(CListView* view, CLocalMachine& machine) : CBaseList(view, machine) {}
 
 CThreadList::~CThreadList() = default;
 

@@ -14,7 +14,7 @@
 
 class CThreadList : public CBaseList {
 public:
-    explicit CThreadList(CListView* view);
+    CThreadList(CListView* view, CLocalMachine& machine);
     ~CThreadList() override;
 
     void Refresh(BOOL autoClear) override;

@@ -49,6 +49,13 @@ bool AppendUtf8(std::string& out, char32_t c, size_t maxBytes)
 
 }  // namespace
 
+CPerfData::CPerfData(CLocalMachine& machine)
+    : m_machine(machine),
+      m_performanceKey(machine.Key(HKEY_PERFORMANCE_DATA)),
+      m_configKey(machine.Key(HKEY_LOCAL_MACHINE))
+{
+}
+
 CPerfData::~CPerfData() { Disconnect(); }
 
 // Forgets the snapshot and closes a remote machine's keys.
@@ -61,12 +68,11 @@ void CPerfData::Disconnect()
     m_instance = nullptr;
     if (IsRemote())
         m_processorCount = 1;  // that machine's count says nothing of the next one
-    if (m_performanceKey != HKEY_PERFORMANCE_DATA)
-        RegCloseKey(m_performanceKey);
-    if (m_configKey != HKEY_LOCAL_MACHINE)
-        RegCloseKey(m_configKey);
-    m_performanceKey = HKEY_PERFORMANCE_DATA;
-    m_configKey = HKEY_LOCAL_MACHINE;
+    // The machine's own root keys stay open through RegCloseKey.
+    RegCloseKey(m_performanceKey);
+    RegCloseKey(m_configKey);
+    m_performanceKey = m_machine.Key(HKEY_PERFORMANCE_DATA);
+    m_configKey = m_machine.Key(HKEY_LOCAL_MACHINE);
     m_processorCountKnown = false;
 }
 
@@ -92,8 +98,8 @@ BOOL CPerfData::ConnectMachine(const std::string& machine)
     std::string_view name = machine;
     if (name.starts_with("\\\\"))
         name.remove_prefix(2);
-    HKEY performance = HKEY_PERFORMANCE_DATA;
-    HKEY config = HKEY_LOCAL_MACHINE;
+    HKEY performance = nullptr;
+    HKEY config = nullptr;
     if (RegConnectRegistryA(machine.c_str(), HKEY_PERFORMANCE_DATA, &performance) == ERROR_SUCCESS)
         m_performanceKey = performance;
     if (RegConnectRegistryA(machine.c_str(), HKEY_LOCAL_MACHINE, &config) == ERROR_SUCCESS)

@@ -1,7 +1,8 @@
 #pragma once
 // The performance-data reader of one list.
 //
-// Call order: ConnectLocal or ConnectMachine (either resolves the object and counter names to
+// The reader belongs to a machine (platform/LocalMachine.h), given at construction, which
+// outlives it: "local" is that machine. Call order: ConnectLocal or ConnectMachine (either resolves the object and counter names to
 // title indexes; a later connection replaces the earlier one), then any number of walks. A walk is one first step (GetFirstProcess, GetFirstThread or
 // GetFirstThreadOfProcess), which takes a new snapshot, followed by next steps of the same kind
 // until one returns FALSE. Each first step replaces the snapshot and invalidates the previous
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/LocalMachine.h"
 #include "platform/Memory.h"
 #include "platform/PerfFormat.h"
 #include "platform/Registry.h"
@@ -45,7 +47,7 @@ public:
     static constexpr size_t kMaxProcessName = 255;
     static constexpr size_t kMaxThreadName = 99;
 
-    CPerfData() = default;
+    explicit CPerfData(CLocalMachine& machine);
     ~CPerfData();
     CPerfData(const CPerfData&) = delete;
     CPerfData& operator=(const CPerfData&) = delete;
@@ -56,7 +58,7 @@ public:
     // GetMachineStatus. The machine name is two backslashes and the host string without its
     // credentials.
     BOOL ConnectMachine(const std::string& machine);
-    BOOL IsRemote() const { return m_performanceKey != HKEY_PERFORMANCE_DATA; }
+    BOOL IsRemote() const { return m_performanceKey != m_machine.Key(HKEY_PERFORMANCE_DATA); }
     // kLocal for this machine.
     MachineStatus GetMachineStatus() const { return RegQueryMachineStatus(m_performanceKey); }
     // A remote machine's owner, command line and start of a process of its snapshots (by its
@@ -134,8 +136,9 @@ private:
     BOOL FindThreadFrom(int parent, PerfInstance& record);
     static int InstanceCount(const PERF_OBJECT_TYPE* object);
 
-    HKEY m_performanceKey = HKEY_PERFORMANCE_DATA;  // or a remote machine's, which the reader closes
-    HKEY m_configKey = HKEY_LOCAL_MACHINE;          // likewise
+    CLocalMachine& m_machine;
+    HKEY m_performanceKey;  // the machine's root key, or a remote machine's, which the reader closes
+    HKEY m_configKey;       // likewise
     DWORD m_bufferSize = kInitialBufferSize;  // bytes allocated; only grows
     std::unique_ptr<BYTE[]> m_buffer;         // the snapshot block; null until the first snapshot
     DWORD m_dataSize = 0;                     // bytes of the current snapshot; 0 without one

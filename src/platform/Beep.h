@@ -8,13 +8,6 @@
 // - TRUE when the ring was sent to the server; FALSE without a display (nothing happens).
 // - Pitches and durations above 32767 are rung at 32767.
 
-#include <functional>
-
 #include "platform/WinTypes.h"
 
 BOOL Beep(DWORD frequency, DWORD duration);
-
-// Test seam: while a hook is set, every Beep call goes to it (and returns TRUE) instead of the
-// display. An empty function removes the hook.
-using BeepHook = std::function<void(DWORD frequency, DWORD duration)>;
-void SetBeepHookForTesting(BeepHook hook);

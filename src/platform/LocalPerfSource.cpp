@@ -9,12 +9,6 @@
 #include "platform/PerfTitles.h"
 #include "platform/RegValueBytes.h"
 
-CLocalPerfSource& LiveLocalPerfSource()
-{
-    static CLocalPerfSource source;
-    return source;
-}
-
 CLocalPerfSource::CLocalPerfSource(std::string procRoot) : m_root(procRoot), m_callerSource(std::move(procRoot)) {}
 
 CLocalPerfSource::~CLocalPerfSource() { StopScanning(); }

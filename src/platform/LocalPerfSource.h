@@ -1,5 +1,6 @@
 #pragma once
-// The performance data of this machine as HKEY_PERFORMANCE_DATA serves it (platform/Registry.h):
+// The performance data of this machine as its performance tree serves it (platform/Registry.h,
+// platform/LocalMachine.h):
 // the blocks and value names of platform/ProcPerfSource.h, with the process list's scan taken off
 // the caller's thread.
 //
@@ -113,6 +114,3 @@ private:
     CRetryRule m_retry;  // m_served is kept for a retry
     pid_t m_lastScannedBy = 0;
 };
-
-// The source behind HKEY_PERFORMANCE_DATA (platform/Registry.h), made at its first use.
-CLocalPerfSource& LiveLocalPerfSource();

@@ -1,5 +1,7 @@
 #include "platform/PerfTitles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -41,4 +43,12 @@ std::span<const BYTE> PerfNameTable()
 {
     static const std::string table = BuildNameTable();
     return {reinterpret_cast<const BYTE*>(table.data()), table.size()};
+}
+
+bool IsNameTableValue(std::string_view valueName)
+{
+    constexpr std::string_view kName = "counter 009";
+    return std::ranges::equal(valueName, kName, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }

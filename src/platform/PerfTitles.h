@@ -8,6 +8,7 @@
 // this machine's figures come from GlobalMemoryStatus and the process calls.
 
 #include <span>
+#include <string_view>
 
 #include "platform/WinTypes.h"
 
@@ -30,3 +31,6 @@ inline constexpr DWORD kLast = kProcessorTimeAgain;  // "Last Counter": the high
 
 // The name table: zero-terminated pairs of decimal index and name, then an empty string.
 std::span<const BYTE> PerfNameTable();
+
+// Whether a performance value name asks for that table: "Counter 009", in any case.
+bool IsNameTableValue(std::string_view valueName);

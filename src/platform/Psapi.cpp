@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/ProcFiles.h"
-#include "platform/LocalPerfSource.h"
 #include "platform/ProcParsers.h"
 
 namespace {
@@ -131,9 +130,4 @@ BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWO
     counters->cb = sizeof(PROCESS_MEMORY_COUNTERS);
     counters->WorkingSetSize = *resident * pageSize;
     return TRUE;
-}
-
-BOOL GetScannedWorkingSet(DWORD processId, ULONGLONG* workingSet)
-{
-    return workingSet && LiveLocalPerfSource().ScannedWorkingSet(processId, *workingSet) ? TRUE : FALSE;
 }

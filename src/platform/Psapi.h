@@ -51,10 +51,3 @@ struct PROCESS_MEMORY_COUNTERS {
 // cb must be at least sizeof(PROCESS_MEMORY_COUNTERS). Fills WorkingSetSize (resident pages
 // times the page size); the fields marked above stay 0.
 BOOL GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD cb);
-
-// The working set of the process as the scan of this machine's performance data that the last
-// process-list query was served read it (CLocalPerfSource::ScannedWorkingSet): the figure
-// GetProcessMemoryInfo gives, 0 where it would fail for want of PROCESS_VM_READ, without opening
-// the process. FALSE when no scan served in the last CProcPerfSource::kScannedMemoryFreshMs saw
-// the process; the caller then asks the process.
-BOOL GetScannedWorkingSet(DWORD processId, ULONGLONG* workingSet);

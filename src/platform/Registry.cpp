@@ -1,7 +1,5 @@
 #include "platform/Registry.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -10,28 +8,17 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/LocalMachine.h"
 #include "platform/MachineSpec.h"
 #include "platform/PcpPerfSource.h"
 #include "platform/PerfTitles.h"
-#include "platform/LocalPerfSource.h"
+#include "platform/RegKeyNode.h"
 #include "platform/RegValueBytes.h"
-
-// A key handle: a predefined root, a remote machine's root, or an opened key below a machine tree.
-struct RegKeyNode {
-    bool performance;  // HKEY_PERFORMANCE_DATA; otherwise a key of the machine tree
-    std::string path;  // lower case, components joined by one '\', "" for the root
-    std::shared_ptr<CPcpPerfSource> remote = nullptr;  // the remote machine's source; null for this one
-};
 
 namespace {
 
-RegKeyNode g_machineRoot{false, ""};
-RegKeyNode g_performanceRoot{true, ""};
-
-constexpr std::string_view kPerflibKey = "software\\microsoft\\windows nt\\currentversion\\perflib";
-constexpr std::string_view kPerflibEnglishKey = "software\\microsoft\\windows nt\\currentversion\\perflib\\009";
-constexpr std::string_view kEnvironmentKey = "system\\currentcontrolset\\control\\session manager\\environment";
-constexpr DWORD kPerflibVersion = 1;
+RegKeyNode g_machineRoot{false, "", nullptr, nullptr, true};
+RegKeyNode g_performanceRoot{true, "", nullptr, nullptr, true};
 
 std::string Lower(std::string_view text)
 {
@@ -57,68 +44,16 @@ std::string JoinPath(std::string_view base, std::string_view subKey)
     return path;
 }
 
-using MachineValueKey = std::pair<std::string, std::string>;  // key path, value name (lower case)
-std::map<MachineValueKey, std::optional<RegValue>>& Overrides()
+bool HasConfigKey(const RegKeyNode& machine, std::string_view path)
 {
-    static std::map<MachineValueKey, std::optional<RegValue>> overrides;
-    return overrides;
+    return machine.local ? machine.local->HasConfigKey(path) : machine_tree::HasKey(path);
 }
 
-PerfValueSource& TestPerformanceSource()
+std::optional<RegValue> ConfigValue(const RegKeyNode& key, std::string_view name)
 {
-    static PerfValueSource source;
-    return source;
-}
-
-bool IsSameOrAncestor(std::string_view ancestor, std::string_view path)
-{
-    return ancestor.empty() || path == ancestor ||
-           (path.size() > ancestor.size() && path.starts_with(ancestor) && path[ancestor.size()] == '\\');
-}
-
-bool MachineKeyExists(std::string_view path)
-{
-    for (const std::string_view known : {kPerflibEnglishKey, kEnvironmentKey})
-        if (IsSameOrAncestor(path, known))
-            return true;
-    for (const auto& [key, value] : Overrides())
-        if (value && IsSameOrAncestor(path, key.first))
-            return true;
-    return false;
-}
-
-RegValue DwordValue(DWORD value)
-{
-    return RegValue{REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value)};
-}
-
-std::optional<RegValue> LiveMachineValue(std::string_view path, std::string_view name, const CPcpPerfSource* remote)
-{
-    if (path == kPerflibKey && name == "last counter")
-        return DwordValue(perf_title::kLast);
-    if (path == kPerflibKey && name == "version")
-        return DwordValue(kPerflibVersion);
-    if (path == kPerflibEnglishKey && name == "counters") {
-        const std::span<const BYTE> table = PerfNameTable();
-        return RegValue{REG_MULTI_SZ, std::string(reinterpret_cast<const char*>(table.data()), table.size())};
-    }
-    if (path == kEnvironmentKey && name == "number_of_processors" && remote) {
-        const std::optional<int> count = remote->ProcessorCount();
-        return count ? std::optional(RegValue{REG_SZ, std::to_string(*count) + '\0'}) : std::nullopt;
-    }
-    if (path == kEnvironmentKey && name == "number_of_processors") {
-        const long online = sysconf(_SC_NPROCESSORS_ONLN);
-        return RegValue{REG_SZ, std::to_string(std::max(1L, online)) + '\0'};
-    }
-    return std::nullopt;
-}
-
-std::optional<RegValue> MachineValue(std::string_view path, std::string_view name, const CPcpPerfSource* remote)
-{
-    if (remote)
-        return LiveMachineValue(path, name, remote);
-    const auto overridden = Overrides().find({std::string(path), std::string(name)});
-    return overridden != Overrides().end() ? overridden->second : LiveMachineValue(path, name, nullptr);
+    if (key.local)
+        return key.local->ConfigValue(key.path, name);
+    return machine_tree::Value(key.path, name, key.remote->ProcessorCount());
 }
 
 std::span<const BYTE> Bytes(const std::string& text)
@@ -129,17 +64,16 @@ std::span<const BYTE> Bytes(const std::string& text)
 LONG QueryPerformanceValue(const RegKeyNode& key, const std::string& valueName, DWORD* type, BYTE* data,
                            DWORD* cbData)
 {
+    const bool nameTable = IsNameTableValue(valueName);
     if (type != nullptr)
-        *type = REG_BINARY;
-    if (TestPerformanceSource() && !key.remote)
-        return TestPerformanceSource()(valueName, data, cbData);
-    if (Lower(valueName) == "counter 009") {
-        if (type != nullptr)
-            *type = REG_MULTI_SZ;
-        return ReturnValueBytes(PerfNameTable(), data, cbData);
-    }
-    return key.remote ? key.remote->Query(valueName, data, cbData) : LiveLocalPerfSource().Query(valueName, data, cbData);
+        *type = nameTable ? REG_MULTI_SZ : REG_BINARY;
+    if (key.local)
+        return key.local->QueryPerformance(valueName, data, cbData);
+    return nameTable ? ReturnValueBytes(PerfNameTable(), data, cbData) : key.remote->Query(valueName, data, cbData);
 }
+
+// Whether the key belongs to a machine: any key but a predefined one.
+bool OfAMachine(const RegKeyNode* key) { return key != nullptr && (key->local || key->remote); }
 
 // One source per host string, shared by every key open on it. Sources are found by the name
 // without its password, which only the source itself holds, and taken only for the very same
@@ -166,24 +100,26 @@ const HKEY HKEY_PERFORMANCE_DATA = &g_performanceRoot;
 
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD /*options*/, REGSAM /*desired*/, HKEY* result)
 {
-    if (key == nullptr || result == nullptr)
+    if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
+    if (!OfAMachine(key))
+        return ERROR_INVALID_HANDLE;
     const std::string path = JoinPath(key->path, subKey != nullptr ? subKey : "");
-    if (key->performance ? !path.empty() : !MachineKeyExists(path))
+    if (key->performance ? !path.empty() : !HasConfigKey(*key, path))
         return ERROR_FILE_NOT_FOUND;
-    *result = new (std::nothrow) RegKeyNode{key->performance, path, key->remote};
+    *result = new (std::nothrow) RegKeyNode{key->performance, path, key->local, key->remote};
     return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD* /*reserved*/, DWORD* type, BYTE* data,
                       DWORD* cbData)
 {
-    if (key == nullptr)
+    if (!OfAMachine(key))
         return ERROR_INVALID_HANDLE;
     const std::string name = valueName != nullptr ? valueName : "";
     if (key->performance)
         return QueryPerformanceValue(*key, name, type, data, cbData);
-    const std::optional<RegValue> value = MachineValue(key->path, Lower(name), key->remote.get());
+    const std::optional<RegValue> value = ConfigValue(*key, Lower(name));
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     if (type != nullptr)
@@ -195,7 +131,7 @@ LONG RegCloseKey(HKEY key)
 {
     if (key == nullptr)
         return ERROR_INVALID_HANDLE;
-    if (key != HKEY_LOCAL_MACHINE && key != HKEY_PERFORMANCE_DATA)
+    if (!key->lasting)
         delete key;
     return ERROR_SUCCESS;
 }
@@ -207,20 +143,18 @@ LONG RegConnectRegistryA(const char* machineName, HKEY key, HKEY* result)
     std::string_view name = machineName != nullptr ? machineName : "";
     if (name.starts_with("\\\\"))
         name.remove_prefix(2);
-    if (name.empty()) {
-        *result = key;
-        return ERROR_SUCCESS;
-    }
-    *result = new (std::nothrow) RegKeyNode{key->performance, "", RemoteSource(name)};
+    if (name.empty())
+        return ERROR_INVALID_PARAMETER;
+    *result = new (std::nothrow) RegKeyNode{key->performance, "", nullptr, RemoteSource(name)};
     return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG RegRequestFreshPerformanceData(HKEY key)
 {
-    if (key == nullptr || !key->performance)
+    if (!OfAMachine(key) || !key->performance)
         return ERROR_INVALID_HANDLE;
-    if (!key->remote)
-        LiveLocalPerfSource().RequestFresh();
+    if (key->local)
+        key->local->RequestFreshPerformanceData();
     return ERROR_SUCCESS;
 }
 
@@ -233,21 +167,3 @@ std::optional<ProcessDetails> RegQueryProcessDetails(HKEY key, DWORD id, LONGLON
 {
     return key != nullptr && key->remote ? key->remote->Details(id, startTime) : std::nullopt;
 }
-
-void SetPerformanceSourceForTesting(PerfValueSource source) { TestPerformanceSource() = std::move(source); }
-
-void ResetPerformanceSourceForTesting()
-{
-    TestPerformanceSource() = nullptr;
-    LiveLocalPerfSource().SetProcRoot("/proc");
-}
-
-void OverrideMachineValueForTesting(const std::string& subKey, const std::string& valueName,
-                                    std::optional<RegValue> value)
-{
-    Overrides().insert_or_assign({JoinPath("", subKey), Lower(valueName)}, std::move(value));
-}
-
-void ResetMachineValuesForTesting() { Overrides().clear(); }
-
-void SetProcRootForTesting(const std::string& root) { LiveLocalPerfSource().SetProcRoot(root); }

@@ -12,7 +12,6 @@
 #include "app/FindBox.h"
 #include "app/ProgramTesting.h"
 #include "display/QuillonView.h"
-#include "platform/Registry.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -39,7 +38,7 @@ protected:
         const std::string path = ChildProcess::CopyOfHelper("child", dir.path().toStdString(), "vtfindboxkid");
         child = std::make_unique<ChildProcess>(path, std::vector<std::string>{}, std::nullopt, std::nullopt, 0);
         ASSERT_EQ(child->ReadLine(), "ready");
-        RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);  // a refresh that sees the child
+        view->GetProcessList().GetMachine().RequestFreshPerformanceData();  // a refresh that sees the child
         view->OnTimer();
         view->setFocus();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));

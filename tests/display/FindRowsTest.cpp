@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "display/LiveViewTesting.h"
-#include "platform/Registry.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ protected:
     void Refresh()
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+        machine.RequestFreshPerformanceData();
         view->OnTimer();
     }
 

@@ -81,7 +81,7 @@ TEST(ListPainterTest, FewerRowsShortenTheGrid)
 TEST(ListPainterTest, HeaderShowsTheListsIconAndTitle)
 {
     PaintFixture f(735, 304, 1);
-    CThreadList threads(&f.view);
+    CThreadList threads(&f.view, f.machine);
     threads.SetOwner(&f.Row(0));
     for (CBaseList* list : {static_cast<CBaseList*>(&f.list), static_cast<CBaseList*>(&threads)}) {
         const QImage& picture = f.view.Paint(list);
@@ -146,7 +146,7 @@ TEST(ListPainterTest, DamagedAndAutomaticBackAndGridColoursPaintTheirDefaults)
 TEST(ListPainterTest, AmpersandsInLabelsAndTitlesShowAsTheyAre)
 {
     PaintFixture f(735, 304, std::vector<std::string>{"nobody&method"});
-    CThreadList threads(&f.view);
+    CThreadList threads(&f.view, f.machine);
     threads.SetOwner(&f.Row(0));
     ASSERT_EQ(threads.GetTitle(), "nobody&method");
     const UINT label = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;

@@ -26,7 +26,7 @@ protected:
     {
         SetProcessOps(&ops);
         host.resize(800, 700);
-        view = std::make_unique<CQuillonView>(&host);
+        view = std::make_unique<CQuillonView>(machine, &host);
         view->GetProcessList().SetSortDirection(0);
         view->GetProcessList().SetSortType(kSortById);
         frame.router.SetRoute({view.get()});
@@ -62,7 +62,8 @@ protected:
     }
 
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops{&machine};
     QTemporaryDir dir;
     QWidget host;
     RecordingFrame frame;

@@ -205,7 +205,7 @@ TEST_F(PartialPaintTest, TheLayerFollowsColoursSizeAndList)
         for (int x = 0; x < 900; ++x)
             ASSERT_NE(f.Pixel(x, y), FakePaintedView::kUnpainted) << x << ", " << y;
 
-    CThreadList threads(&f.view);
+    CThreadList threads(&f.view, f.machine);
     threads.SetOwner(&f.Row(0));
     EXPECT_EQ(f.view.painter.Changes(&threads), QRegion(0, 0, 900, 400)) << "another list, another header";
     f.view.PaintChanges(&threads);

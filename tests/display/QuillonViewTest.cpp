@@ -481,7 +481,7 @@ TEST_F(ViewTest, AfterAPauseOrASwitchOfListsSharesStartAfresh)
     view->OnTimer();
     ASSERT_EQ(Row(1)->GetCpu(), 50u);
     // Ten seconds of processor time across a pause of ten seconds.
-    machine.registry.SetSampleStep(10 * kSecond);
+    machine.SetSampleStep(10 * kSecond);
     machine.Serve({{"Idle", 0, 0, 0}, {"busy", kFakeId, kSecond / 2 + 10 * kSecond, 1}});
     view->SetUpdateSpeed(kSpeedNormal);
     view->SetUpdateSpeed(kSpeedPaused);

@@ -37,7 +37,7 @@ protected:
         // A child of a window of its own, so that resizing it reaches it at once.
         host = std::make_unique<QWidget>();
         host->resize(width + 100, height + 100);
-        view = std::make_unique<CQuillonView>(host.get());
+        view = std::make_unique<CQuillonView>(machine, host.get());
         // Rows in identifier order, so a test knows which row is where.
         view->GetProcessList().SetSortDirection(0);
         view->GetProcessList().SetSortType(kSortById);

@@ -9,23 +9,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include <QSystemTrayIcon>
 
 #include "app/MainFrame.h"
 #include "app/VantrelApp.h"
 #include "display/QuillonView.h"
-#include "platform/Beep.h"
-#include "platform/Registry.h"
 #include "support/BurningChild.h"
+#include "support/QuietMachine.h"
 #include "support/TrayTesting.h"
 
 using namespace tray_testing;
 
 int main(int argc, char** argv)
 {
-    CVantrelApp app(argc, argv);
+    auto quiet = std::make_unique<QuietMachine>();
+    const QuietMachine& machine = *quiet;
+    CVantrelApp app(argc, argv, std::move(quiet));
     WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000);
     if (argc < 2 || !app.InitInstance({"vantrel"}))
         return 1;
@@ -34,14 +37,12 @@ int main(int argc, char** argv)
     WaitFor([&] { return frame->isVisible(); }, 5000);
     std::printf("in tray %d\n", frame->GetTrayIcon().IsInTray() ? 1 : 0);
     view->SetUpdateSpeed(kSpeedPaused);
-    int rings = 0;
-    SetBeepHookForTesting([&](DWORD, DWORD) { ++rings; });
 
     const BurningChild burner(QString::fromLocal8Bit(argv[1]), "vtframeburner");
     int notices = 0;
     // Every refresh of this moment: the burner is there from the first on.
     const auto refresh = [view] {
-        RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+        view->GetProcessList().GetMachine().RequestFreshPerformanceData();
         view->OnTimer();
     };
     if (burner.Burning()) {
@@ -61,10 +62,9 @@ int main(int argc, char** argv)
     std::printf("burner %lld\n", static_cast<long long>(burner.Pid()));
     std::printf("notices %d\n", notices);
     std::printf("notice %s\n", frame->GetTrayIcon().Record().szInfo);
-    std::printf("rings %d\n", rings);
+    std::printf("rings %d\n", machine.rings);
     std::fflush(stdout);
 
-    SetBeepHookForTesting({});
     frame->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return app.ExitInstance();

@@ -45,7 +45,7 @@
 
 #include "display/QuillonView.h"
 #include "model/ProcessOps.h"
-#include "platform/Registry.h"
+#include "platform/LocalMachine.h"
 #include "res/Resource.h"
 #include "support/RecordingFrame.h"
 
@@ -131,7 +131,7 @@ public:
     {
         SetProcessOps(&m_ops);
         m_host.resize(740, 600);
-        m_view = std::make_unique<CQuillonView>(&m_host);
+        m_view = std::make_unique<CQuillonView>(m_machine, &m_host);
         m_view->GetProcessList().SetSortDirection(0);
         m_view->GetProcessList().SetSortType(kSortById);
         m_frame.router.SetRoute({m_view.get()});
@@ -154,7 +154,7 @@ private:
     // A refresh of this moment: the case looks at it right after, not one timer period later.
     void Refresh()
     {
-        RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+        m_machine.RequestFreshPerformanceData();
         m_view->OnTimer();
         QCoreApplication::processEvents();
     }
@@ -191,7 +191,8 @@ private:
     std::string Report(const std::string& command, pid_t was, pid_t newcomer, CListEntry* row,
                        const std::string& tipsBefore);
 
-    ProcessOps m_ops;
+    CLocalMachine m_machine;
+    ProcessOps m_ops{&m_machine};
     RecordingFrame m_frame;
     QWidget m_host;
     std::unique_ptr<CQuillonView> m_view;

@@ -8,16 +8,15 @@
 #include <iostream>
 #include <string>
 
+#include "platform/LocalMachine.h"
 #include "platform/PerfTitles.h"
-#include "platform/LocalPerfSource.h"
-#include "platform/Psapi.h"
 
 namespace {
 
-std::string Scanned(DWORD processId)
+std::string Scanned(const CLocalMachine& machine, DWORD processId)
 {
     ULONGLONG bytes = 0;
-    return GetScannedWorkingSet(processId, &bytes) ? std::to_string(bytes) : "none";
+    return machine.ScannedWorkingSet(processId, bytes) ? std::to_string(bytes) : "none";
 }
 
 }  // namespace
@@ -26,10 +25,11 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
+    CLocalMachine machine;
     DWORD size = 0;
-    if (LiveLocalPerfSource().Query(std::to_string(perf_title::kProcess), nullptr, &size) != ERROR_SUCCESS)
+    if (machine.QueryPerformance(std::to_string(perf_title::kProcess), nullptr, &size) != ERROR_SUCCESS)
         return 1;
-    std::cout << "target=" << Scanned(static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10))) << "\n"
-              << "self=" << Scanned(static_cast<DWORD>(getpid())) << std::endl;
+    std::cout << "target=" << Scanned(machine, static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10))) << "\n"
+              << "self=" << Scanned(machine, static_cast<DWORD>(getpid())) << std::endl;
     return 0;
 }

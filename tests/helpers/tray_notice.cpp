@@ -22,10 +22,10 @@
 #include "dialogs/SystemTray.h"
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
-#include "platform/Beep.h"
 #include "res/Images.h"
 #include "support/BurningChild.h"
 #include "support/FakeListView.h"
+#include "support/QuietMachine.h"
 #include "support/TempSettings.h"
 #include "support/TrayTesting.h"
 
@@ -75,15 +75,14 @@ int main(int argc, char** argv)
 
     ProcessOps ops;
     SetProcessOps(&ops);
-    int rings = 0;
-    SetBeepHookForTesting([&](DWORD, DWORD) { ++rings; });
+    QuietMachine machine;
     const BurningChild burner(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(), "vtnoticeburner");
     FakeListView view;
     CAlarmNotice shown(tray);
     CountingNotice notice(shown);
     bool fired = false;
     {
-        CProcessList list(&view);
+        CProcessList list(&view, machine);
         list.SetAlarmSink(&notice);
         if (burner.Burning()) {
             list.Refresh(FALSE);
@@ -104,10 +103,9 @@ int main(int argc, char** argv)
     std::printf("notices %d\n", notice.count);
     std::printf("notice %s\n", tray.Record().szInfo);
     std::printf("balloon %d\n", !text.isEmpty() && WaitFor([&] { return BalloonShows(text); }, 5000) ? 1 : 0);
-    std::printf("rings %d\n", rings);
+    std::printf("rings %d\n", machine.rings);
     std::fflush(stdout);
 
-    SetBeepHookForTesting({});
     SetProcessOps(nullptr);
     tray.RemoveFromTray();
     DestroyIcon(appIcon);

@@ -12,7 +12,7 @@
 #include "model/AlarmSink.h"
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
-#include "platform/Beep.h"
+#include "support/QuietMachine.h"
 #include "support/ChildProcess.h"
 #include "support/RefreshOfNow.h"
 #include "support/FakeListView.h"
@@ -40,12 +40,10 @@ protected:
     AlarmFiring() : previousOps(GetProcessOps())
     {
         SetProcessOps(&ops);
-        SetBeepHookForTesting([this](DWORD, DWORD) { ++beeps; });
         list.SetAlarmSink(&sink);
     }
     ~AlarmFiring() override
     {
-        SetBeepHookForTesting({});
         SetProcessOps(previousOps);
     }
 
@@ -88,12 +86,12 @@ protected:
     }
 
     TempSettings settings;
-    ProcessOps ops;
+    QuietMachine machine;
+    ProcessOps ops{&machine};
     ProcessOps* previousOps;
     FakeListView view;
-    CProcessList list{&view};
+    CProcessList list{&view, machine};
     RecordingAlarmSink sink;
-    int beeps = 0;
     QTemporaryDir dir;
     std::vector<std::unique_ptr<ChildProcess>> children;
 };
@@ -118,21 +116,21 @@ TEST_F(AlarmFiring, OneNoticePerFiringWhileTheBellRingsEveryRefresh)
     EXPECT_EQ(sink.notices[0].id, static_cast<DWORD>(burner.Pid()));
     EXPECT_EQ(sink.notices[0].label, "vtalarmburner");
     EXPECT_GE(sink.notices[0].cpu, 1u) << "the share that fired it";
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(machine.rings, 1);
 
     for (int i = 0; i < 4; ++i)
         Refresh();
     EXPECT_EQ(sink.notices.size(), 1u) << "the alarm stands fired: no further notice";
-    EXPECT_EQ(beeps, 5) << "but the bell every refresh";
+    EXPECT_EQ(machine.rings, 5) << "but the bell every refresh";
     EXPECT_FALSE(RowOf(idle)->IsAlarmFired());
 
     // Cancelled, the alarm is silent; set again, the same firing rings again without a notice.
     burning->SetAlarm(FALSE);
     Refresh();
-    EXPECT_EQ(beeps, 5);
+    EXPECT_EQ(machine.rings, 5);
     burning->SetAlarm(TRUE);
     Refresh();
-    EXPECT_EQ(beeps, 6);
+    EXPECT_EQ(machine.rings, 6);
     EXPECT_EQ(sink.notices.size(), 1u);
 }
 

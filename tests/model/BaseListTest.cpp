@@ -49,7 +49,7 @@ public:
 
     ModelMachine machine;
     FakeListView view;
-    CProcessList list{&view};
+    CProcessList list{&view, machine};
 };
 
 TEST(SortTest, DefaultsPutTheBusiestFirstAndEqualsKeepTheirOrder)
@@ -110,7 +110,7 @@ TEST(SortTest, EqualPercentagesOrderByTheFiguresBehindThem)
     status.dwTotalPhys = 24ull << 30;
     machine.SetMemory(status);
     FakeListView view;
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     std::vector<Process> first;
     std::vector<Process> second;
     for (int i = 0; i < kRows; ++i) {
@@ -152,7 +152,7 @@ TEST(SortTest, MemorySortOrdersByTheWorkingSet)
     status.dwTotalPhys = 1ull << 40;  // both far below one percent
     machine.SetMemory(status);
     FakeListView view;
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     const std::vector<Process> processes = {{"large", static_cast<DWORD>(large.Pid()), 0, 1},
                                             {"small", static_cast<DWORD>(small.Pid()), 0, 1}};
     machine.Serve(processes);
@@ -198,8 +198,8 @@ TEST(OptionsTest, ReadAtConstructionWrittenWhenAskedAndNotWhenDestroyed)
     WriteProfileInt("Options", "Show Memory", 0);
     WriteProfileInt("Options", "Show Unresponsive", 1);
     FakeListView view;
-    auto processes = std::make_unique<CProcessList>(&view);
-    auto threads = std::make_unique<CThreadList>(&view);
+    auto processes = std::make_unique<CProcessList>(&view, machine);
+    auto threads = std::make_unique<CThreadList>(&view, machine);
     EXPECT_EQ(processes->GetSortType(), 0);
     EXPECT_EQ(processes->GetSortDirection(), 0);
     EXPECT_TRUE(processes->GetProgressive());
@@ -235,7 +235,7 @@ TEST(OptionsTest, DefaultsAndRedraws)
 {
     ModelMachine machine;
     FakeListView view;
-    CThreadList threads(&view);
+    CThreadList threads(&view, machine);
     EXPECT_EQ(threads.GetSortType(), 2);
     EXPECT_EQ(threads.GetSortDirection(), 1);
     EXPECT_FALSE(threads.GetProgressive());
@@ -254,7 +254,7 @@ TEST(OptionsTest, ColoursFromTheSettingsStore)
     WriteProfileString("Settings", "Activity Lo Color", "00123456");
     WriteProfileString("Settings", "Hung Hi Color", "ff00ff00");
     FakeListView view;
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     EXPECT_EQ(list.GetColour(kTextColour), 0x00FFFFFFu);
     EXPECT_EQ(list.GetColour(kActivityLoColour), 0x00123456u);
     EXPECT_EQ(list.GetColour(kActivityHiColour), 0x000000FFu);

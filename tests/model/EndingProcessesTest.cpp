@@ -81,10 +81,11 @@ protected:
     bool StillAnswers() { return child.Send("threads 0") && child.ReadLine(5000) == "threads"; }
 
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops{&machine};
     ProcessOps* previousOps;
     FakeListView view;
-    CProcessList list{&view};
+    CProcessList list{&view, machine};
     // A copy at a path of the test's own: a helper another test starts meanwhile would rightly
     // take over the row of an ended one of the same path.
     QTemporaryDir own;

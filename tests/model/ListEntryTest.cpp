@@ -20,7 +20,7 @@ namespace {
 // feeds readings by hand.
 class EntryFixture {
 public:
-    explicit EntryFixture(int processors = 1) : machine(processors), list(&view) {}
+    explicit EntryFixture(int processors = 1) : machine(processors), list(&view, machine) {}
 
     // A row whose first reading, 0 at one second, has been its baseline; each Feed adds the
     // difference to its time, one snapshot the given seconds later, and updates it.
@@ -251,7 +251,7 @@ TEST(ListEntryTest, MemoryTooltip)
 TEST(ListEntryTest, NameTooltip)
 {
     EntryFixture fixture;
-    CThreadList threads(&fixture.view);
+    CThreadList threads(&fixture.view, fixture.machine);
     CListEntry explorer(&threads, "explorer", 212, "");
     EXPECT_EQ(explorer.GetNameTip(), "[212] explorer");
     explorer.SetHung(TRUE);
@@ -335,7 +335,7 @@ TEST(ListEntryTest, NameTooltipDetailsOfTheRowsProcess)
     EXPECT_EQ(row.GetNameTipDetails(), expected) << "the last ones read";
     EXPECT_TRUE(row.IsStale());
 
-    CThreadList threads(&fixture.view);
+    CThreadList threads(&fixture.view, fixture.machine);
     CListEntry thread(&threads, "0x00d4", 212, "");
     EXPECT_EQ(thread.GetNameTipDetails(), "") << "a thread has none of its own";
 }

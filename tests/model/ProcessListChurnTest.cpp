@@ -41,10 +41,10 @@ CListEntry* RowOf(const CBaseList& list, pid_t pid)
 }
 
 // What the last scan read of the process's working set; 0 when it read none.
-ULONGLONG ScannedWorkingSet(pid_t pid)
+ULONGLONG ScannedWorkingSet(const CLocalMachine& machine, pid_t pid)
 {
     ULONGLONG bytes = 0;
-    return GetScannedWorkingSet(static_cast<DWORD>(pid), &bytes) ? bytes : 0;
+    return machine.ScannedWorkingSet(static_cast<DWORD>(pid), bytes) ? bytes : 0;
 }
 
 // The moments between the snapshot and the operations a row needs, in refresh order.
@@ -53,8 +53,8 @@ enum class Moment { BeforeItsPath, BeforeItsWindowAndIcon, BeforeItsWorkingSet }
 // A process list that ends one child at one moment of a refresh.
 class ListEndingAChild : public CProcessList {
 public:
-    ListEndingAChild(CListView* view, ChildProcess& victim)
-        : CProcessList(view), victim_(victim), victimId_(static_cast<DWORD>(victim.Pid()))
+    ListEndingAChild(CListView* view, CLocalMachine& machine, ChildProcess& victim)
+        : CProcessList(view, machine), victim_(victim), victimId_(static_cast<DWORD>(victim.Pid()))
     {
     }
 
@@ -77,7 +77,7 @@ protected:
     {
         At(Moment::BeforeItsWorkingSet, entry.GetId());
         if (entry.GetId() == victimId_)
-            scannedForVictim_ = ScannedWorkingSet(victimId_);
+            scannedForVictim_ = ScannedWorkingSet(GetMachine(), victimId_);
         return CProcessList::WorkingSetOf(entry, record);
     }
 
@@ -116,7 +116,8 @@ protected:
     QTemporaryDir programs;
     const std::string renamer = programs.filePath("vt_helper_renamer").toStdString();
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops{&machine};
     ProcessOps* previousOps;
     FakeListView view;
 };
@@ -136,7 +137,7 @@ TEST_F(ProcessListChurnTest, ProcessEndingBeforeEachOperationLeavesARowOfItsOwn)
         std::unique_ptr<ChildProcess> child = StartChild();
         ASSERT_EQ(child->ReadLine(), "ready");
         const pid_t pid = child->Pid();
-        ListEndingAChild list(&view, *child);
+        ListEndingAChild list(&view, machine, *child);
         list.EndAt(c.moment);
         RefreshOfNow(list);
         ASSERT_EQ(child->Pid(), 0) << c.what << ": ended during the refresh";
@@ -159,7 +160,7 @@ TEST_F(ProcessListChurnTest, KnownProcessEndingBeforeItsWorkingSetKeepsItsRow)
     std::unique_ptr<ChildProcess> child = StartChild();
     ASSERT_EQ(child->ReadLine(), "ready");
     const pid_t pid = child->Pid();
-    ListEndingAChild list(&view, *child);
+    ListEndingAChild list(&view, machine, *child);
     RefreshOfNow(list);
     CListEntry* row = RowOf(list, pid);
     ASSERT_NE(row, nullptr);
@@ -181,7 +182,7 @@ TEST_F(ProcessListChurnTest, ProcessThatRenamesItselfOrStartsAnotherProgramShows
     std::unique_ptr<ChildProcess> started = StartChild();
     ChildProcess& child = *started;
     ASSERT_EQ(child.ReadLine(), "ready");
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     RefreshOfNow(list);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);

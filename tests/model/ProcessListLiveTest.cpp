@@ -13,7 +13,7 @@
 
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
-#include "platform/LocalPerfSource.h"
+#include "platform/LocalMachine.h"
 #include "support/FakeListView.h"
 #include "support/ChildProcess.h"
 #include "support/RefreshOfNow.h"
@@ -44,7 +44,8 @@ protected:
     ~ProcessListLiveTest() override { SetProcessOps(previousOps); }
 
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops{&machine};
     ProcessOps* previousOps;
     FakeListView view;
 };
@@ -57,7 +58,7 @@ TEST_F(ProcessListLiveTest, SpinningChildShowsAShareAndGoesStaleWhenKilled)
     QTemporaryDir own;
     const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_spinning_child");
     ASSERT_FALSE(path.empty());
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess child(path, {}, std::nullopt, std::nullopt, 0);
     ASSERT_EQ(child.ReadLine(), "ready");
     RefreshOfNow(list);
@@ -101,28 +102,28 @@ TEST_F(ProcessListLiveTest, RefreshesAreServedTheScansOfAThreadOfTheirOwn)
     QTemporaryDir own;
     const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_newcomer");
     ASSERT_FALSE(path.empty());
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     list.Refresh(FALSE);
-    EXPECT_NE(LiveLocalPerfSource().LastScannedBy(), gettid());
+    EXPECT_NE(machine.Scans().LastScannedBy(), gettid());
     EXPECT_GT(list.GetCount(), 1);
     ChildProcess child(path, {}, std::nullopt, std::nullopt, 0);
     ASSERT_EQ(child.ReadLine(), "ready");
 
-    const unsigned finished = LiveLocalPerfSource().FinishedScans();
+    const unsigned finished = machine.Scans().FinishedScans();
     list.Refresh(FALSE);
-    EXPECT_NE(LiveLocalPerfSource().LastScannedBy(), gettid());
+    EXPECT_NE(machine.Scans().LastScannedBy(), gettid());
     EXPECT_EQ(RowOf(list, child.Pid()), nullptr) << "served the scan from before the child";
-    for (int i = 0; i < 1000 && LiveLocalPerfSource().FinishedScans() == finished; ++i)
+    for (int i = 0; i < 1000 && machine.Scans().FinishedScans() == finished; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     list.Refresh(FALSE);
-    EXPECT_NE(LiveLocalPerfSource().LastScannedBy(), gettid());
+    EXPECT_NE(machine.Scans().LastScannedBy(), gettid());
     ASSERT_NE(RowOf(list, child.Pid()), nullptr) << "the scan the refresh before asked for";
     EXPECT_EQ(RowOf(list, child.Pid())->GetLabel(), "vt_helper_newcomer");
 }
 
 TEST_F(ProcessListLiveTest, TitleIconAndKill)
 {
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     EXPECT_EQ("\\\\" + list.GetTitle(), list.GetMachineName()) << "the computer name, no backslashes";
     EXPECT_NE(list.GetIcon(), nullptr);
     ChildProcess child("child");
@@ -145,7 +146,7 @@ TEST_F(ProcessListLiveTest, AZombiesRowIsMarkedEnded)
     QTemporaryDir own;
     const std::string path = ChildProcess::CopyOfHelper("child", own.path().toStdString(), "vt_helper_zombie");
     ASSERT_FALSE(path.empty());
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess first(path, {}, std::nullopt, std::nullopt, 0);
     ChildProcess second(path, {}, std::nullopt, std::nullopt, 0);
     ASSERT_EQ(first.ReadLine(), "ready");
@@ -175,7 +176,7 @@ TEST_F(ProcessListLiveTest, AZombiesRowIsMarkedEnded)
 
 TEST_F(ProcessListLiveTest, CheckRespondingLeavesRowsWithoutWindowsAlone)
 {
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     RefreshOfNow(list);
@@ -198,7 +199,7 @@ TEST_F(ProcessListLiveTest, CheckRespondingFlagsAWindowThatStopsAnswering)
     ASSERT_EQ(child.ReadLine().value_or("").rfind("window ", 0), 0u);
     // Let any window list this process read before the child's window existed expire.
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     list.SetShowUnresponsive(FALSE);  // five seconds of patience while it should answer: the machine may be busy
     RefreshOfNow(list);
     CListEntry* row = RowOf(list, child.Pid());

@@ -49,7 +49,8 @@ protected:
     }
 
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops{&machine};
     ProcessOps* previousOps;
     FakeListView view;
     PcpDaemon daemon;
@@ -57,7 +58,7 @@ protected:
 
 TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesStaleWhenKilled)
 {
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     list.ConnectMachine(daemon.Address());
@@ -105,7 +106,7 @@ TEST_F(ProcessListRemoteTest, ASpinningChildShowsAShareFromTheSnapshotAndGoesSta
 
 TEST_F(ProcessListRemoteTest, AMachineThatStopsAnsweringTurnsItsRowsStaleAndTheyComeBackWhenItAnswers)
 {
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     list.ConnectMachine(daemon.Address());
     ASSERT_TRUE(RefreshUntil(list, [&] { return RowOf(list, getpid()) != nullptr; }));
     CListEntry* own = RowOf(list, getpid());
@@ -139,7 +140,7 @@ std::string ExpectedCommandLine() { return ChildProcess::HelperPath("child") + "
 
 TEST_F(ProcessListRemoteTest, ARemoteRowsTooltipShowsItsOwnerStartAndCommandLineOnlyWhileItIsTheOne)
 {
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess child("child", {"--title", "tab\there\nnext"});
     ASSERT_EQ(child.ReadLine(), "ready");
     list.ConnectMachine(daemon.Address());
@@ -166,7 +167,7 @@ TEST_F(ProcessListRemoteTest, ARemoteRowsTooltipShowsItsOwnerStartAndCommandLine
     EXPECT_TRUE(!gone || (gone->owner.empty() && gone->commandLine.empty())) << "forgotten when it left";
     EXPECT_EQ(row->GetNameTipDetails(), expected) << "the row keeps the last ones given";
 
-    CProcessList local(&view);
+    CProcessList local(&view, machine);
     EXPECT_EQ(local.RemoteDetails(static_cast<DWORD>(getpid()), 0), std::nullopt) << "nothing remote here";
 }
 
@@ -177,8 +178,9 @@ TEST(ProcessListRemoteDetailsTest, AMachineWithoutItsBootTimeLeavesTheStartOut)
                      "127.0.0.1", PcpDaemon::Agents::kProcOnly);
     ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     TempSettings settings;
+    CLocalMachine machine;
     FakeListView view;
-    CProcessList list(&view);
+    CProcessList list(&view, machine);
     ChildProcess child("child", {"--title", "tab\there\nnext"});
     ASSERT_EQ(child.ReadLine(), "ready");
     list.ConnectMachine(daemon.Address());

@@ -46,7 +46,7 @@ protected:
 
     ModelMachine machine;
     FakeListView view;
-    CProcessList list{&view};
+    CProcessList list{&view, machine};
 };
 
 TEST_F(ProcessListTest, IdleRowAndMachineLoadOneRefreshLate)
@@ -93,7 +93,7 @@ TEST_F(ProcessListTest, RowsKeepTheirReadingsAndCurrentIdentifiersFollowTheSnaps
     EXPECT_EQ(b->GetCpu(), 30u);
     EXPECT_EQ(Row(kFakeId + 1)->GetCpu(), 25u);
     EXPECT_EQ(b->GetSnapshotPosition(), 1);
-    EXPECT_EQ(b->GetDuration().GetTotalSeconds(), static_cast<LONGLONG>((machine.registry.SampleTime() - 1) / kSecond))
+    EXPECT_EQ(b->GetDuration().GetTotalSeconds(), static_cast<LONGLONG>((machine.SampleTime() - 1) / kSecond))
         << "the snapshot's time less the start";
     EXPECT_EQ(b->GetPath(), "") << "a process that cannot be opened";
     EXPECT_EQ(b->GetWorkingSet(), 0u);
@@ -171,14 +171,14 @@ TEST_F(ProcessListTest, FailedSnapshotMakesEveryRowStale)
 {
     machine.Serve({{"Idle", 0, 0}, {"a", kFakeId, 0, 1}});
     list.Refresh(FALSE);
-    machine.registry.FailQueries(ERROR_FILE_NOT_FOUND);
+    machine.FailQueries(ERROR_FILE_NOT_FOUND);
     list.Refresh(FALSE);
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_TRUE(list.GetAt(0)->IsStale() && list.GetAt(1)->IsStale());
     EXPECT_TRUE(list.GetCurrentIds().empty());
     list.Refresh(TRUE);
     EXPECT_EQ(list.GetCount(), 0);
-    machine.registry.FailQueries(ERROR_SUCCESS);
+    machine.FailQueries(ERROR_SUCCESS);
     list.Refresh(TRUE);
     EXPECT_EQ(list.GetCount(), 2) << "the next good snapshot makes the rows anew";
 }
@@ -261,7 +261,7 @@ TEST_F(ProcessListTest, RemovingEveryRowTellsTheViewAndRedraws)
 
     FakeListView other;
     {
-        CProcessList gone(&other);
+        CProcessList gone(&other, machine);
         gone.Refresh(FALSE);
         EXPECT_EQ(gone.GetCount(), 2);
     }

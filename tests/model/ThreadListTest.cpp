@@ -51,17 +51,17 @@ protected:
 
     ModelMachine machine;
     FakeListView view;
-    CProcessList processes{&view};
-    CThreadList threads{&view};
+    CProcessList processes{&view, machine};
+    CThreadList threads{&view, machine};
 };
 
 TEST_F(ThreadListTest, NothingHappensBeforeAProcessIsChosen)
 {
     machine.Serve({{"Idle", 0, 0}}, {{0, 0, 0}});
-    machine.registry.ClearQueries();
+    machine.ClearQueries();
     threads.Refresh(TRUE);
     EXPECT_EQ(threads.GetCount(), 0);
-    EXPECT_TRUE(machine.registry.Queries().empty()) << "no snapshot taken";
+    EXPECT_TRUE(machine.Queries().empty()) << "no snapshot taken";
     EXPECT_FALSE(threads.GetShowUnresponsive());
     EXPECT_FALSE(threads.IsProcessList());
     EXPECT_EQ(threads.TrackContextMenu(10, 10), nullptr);
@@ -73,11 +73,11 @@ TEST_F(ThreadListTest, RowsFollowTheProcessByIdentifierAcrossTheEndOfAnEarlierOn
     machine.Serve({{"Idle", 0, 0}, {"earlier", kEarlier, 0, 1}, {"chosen", kChosen, 0, 2}}, before);
     Choose(kChosen);
     EXPECT_EQ(threads.GetTitle(), "chosen");
-    machine.registry.ClearQueries();
+    machine.ClearQueries();
     threads.Refresh(FALSE);
     EXPECT_EQ(Ids(), (std::vector<DWORD>{701, 702}));
-    ASSERT_FALSE(machine.registry.Queries().empty());
-    EXPECT_EQ(machine.registry.Queries().back().valueName, "230 232 " + std::to_string(kChosen))
+    ASSERT_FALSE(machine.Queries().empty());
+    EXPECT_EQ(machine.Queries().back().valueName, "230 232 " + std::to_string(kChosen))
         << "asks for the chosen process's threads alone";
 
     // The earlier process ends: the chosen one moves to position 1.

@@ -39,7 +39,8 @@ bool FindProcess(CPerfData& data, DWORD id, PerfInstance& found)
 class PerfDataLiveTest : public ::testing::Test {
 protected:
     void SetUp() override { data.ConnectLocal(); }
-    CPerfData data;
+    CLocalMachine machine;
+    CPerfData data{machine};
 };
 
 TEST_F(PerfDataLiveTest, StartedChildAppearsWithItsIdAndFullName)
@@ -141,7 +142,8 @@ TEST(MachineNameTest, LongNamesAndLeadingBackslashes)
         if (child == 0) {
             if (unshare(CLONE_NEWUTS) != 0 || sethostname(c.hostName.data(), c.hostName.size()) != 0)
                 _exit(2);
-            CPerfData data;
+            CLocalMachine machine;
+            CPerfData data(machine);
             data.ConnectLocal();
             const std::string name = data.GetMachineName();
             _exit(write(answer[1], name.data(), name.size()) == static_cast<ssize_t>(name.size()) ? 0 : 3);

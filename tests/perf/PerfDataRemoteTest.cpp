@@ -28,9 +28,10 @@ TEST(PerfDataRemoteTest, ARemoteMachineIsWalkedLikeThisOne)
     ASSERT_TRUE(daemon.Ready()) << daemon.Failure();
     ChildProcess child("child", {"threads", "1"});
     ASSERT_EQ(child.ReadLine(), "ready");
-    CPerfData local;
+    CLocalMachine thisMachine;
+    CPerfData local(thisMachine);
     local.ConnectLocal();
-    CPerfData remote;
+    CPerfData remote(thisMachine);
     remote.ConnectMachine("\\\\" + daemon.Address());
     EXPECT_TRUE(remote.IsRemote());
     EXPECT_FALSE(local.IsRemote());
@@ -80,7 +81,8 @@ TEST(PerfDataRemoteTest, AnUnreachableMachineGivesNoInstancesAndSaysWhy)
 {
     int port = 0;
     const int holder = PcpDaemon::RefusingPort(port);
-    CPerfData reader;
+    CLocalMachine machine;
+    CPerfData reader(machine);
     const std::string address = "127.0.0.1:" + std::to_string(port);
     reader.ConnectMachine(address + "?username=ann&password=s3cret&method=plain");
     EXPECT_EQ(reader.GetMachineName(), "\\\\" + address + "?username=ann&method=plain") << "shown without the password";

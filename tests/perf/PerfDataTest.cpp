@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "perf/PerfData.h"
-#include "support/FakePerfRegistry.h"
+#include "support/FakeMachine.h"
 
 using namespace fake_perf;
 
@@ -39,14 +39,14 @@ const std::vector<Process> kThree = {{"Idle", 0, 100}, {"init", 1, 200, 5}, {"_T
 
 TEST(CounterIndexTest, NamesComeFromThePerformanceKeyWhenPerflibHasAVersion)
 {
-    FakePerfRegistry machine({{"6", "% Processor Time"}, {"230", "Process"}, {"232", "Thread"}});
-    OverrideMachineValueForTesting(kPerflib009, "Counters", Text(std::string("7\0Process\0\0", 11)));
-    CPerfData data;
+    FakeMachine machine({{"6", "% Processor Time"}, {"230", "Process"}, {"232", "Thread"}});
+    machine.SetValue(kPerflib009, "Counters", Text(std::string("7\0Process\0\0", 11)));
+    CPerfData data(machine);
     data.ConnectLocal();
     EXPECT_STREQ(data.GetQueryValue(), "230 232");
 
-    OverrideMachineValueForTesting(kPerflib, "Version", std::nullopt);
-    CPerfData old;
+    machine.SetValue(kPerflib, "Version", std::nullopt);
+    CPerfData old(machine);
     old.ConnectLocal();
     EXPECT_STREQ(old.GetQueryValue(), "7 0") << "without a Version the table is the 009 key's Counters";
 }
@@ -55,7 +55,7 @@ TEST(CounterIndexTest, TableRules)
 {
     // 1500 lies above Last Counter; 232 is named twice and the later name stands;
     // "% Processor Time" is named at 6 and 900 and resolves to 6 for both objects.
-    FakePerfRegistry machine({{"900", "% Processor Time"},
+    FakeMachine machine({{"900", "% Processor Time"},
                               {"1500", "Process"},
                               {"230", "Process"},
                               {"232", "Old Thread"},
@@ -65,7 +65,7 @@ TEST(CounterIndexTest, TableRules)
                               {"804", "ID Thread"}});
     std::vector<Thread> threads = {{0, 11, 42, 1}};
     machine.ServeBlock(BuildBlock(kThree, &threads, kProcessorTime, kProcessorTime));
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     EXPECT_STREQ(data.GetQueryValue(), "230 232");
     ASSERT_EQ(WalkProcesses(data).size(), 2u);
@@ -80,10 +80,10 @@ TEST(CounterIndexTest, TableRules)
 
 TEST(CounterIndexTest, UnreadableNameTableLeavesEveryWalkEmpty)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     machine.ServeBlock(BuildBlock(kThree, nullptr));
-    OverrideMachineValueForTesting(kPerflib, "Last Counter", std::nullopt);
-    CPerfData data;
+    machine.SetValue(kPerflib, "Last Counter", std::nullopt);
+    CPerfData data(machine);
     EXPECT_TRUE(data.ConnectLocal());
     EXPECT_STREQ(data.GetQueryValue(), "");
     PerfInstance record;
@@ -101,14 +101,14 @@ TEST(ConnectTest, ProcessorCountAndMachineName)
         {Text("4"), 4},       {Text("1024"), 1024}, {Text("16 cores"), 16},
         {Text("none"), 1},    {Text("0"), 1},       {std::nullopt, 1},
     };
-    FakePerfRegistry machine;
+    FakeMachine machine;
     for (const Case& c : cases) {
-        OverrideMachineValueForTesting(kEnvironment, "NUMBER_OF_PROCESSORS", c.stored);
-        CPerfData data;
+        machine.SetValue(kEnvironment, "NUMBER_OF_PROCESSORS", c.stored);
+        CPerfData data(machine);
         data.ConnectLocal();
         EXPECT_EQ(data.GetProcessorCount(), c.expected) << (c.stored ? c.stored->bytes : "missing");
     }
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     const std::string name = data.GetMachineName();
     ASSERT_GE(name.size(), 3u);
@@ -119,10 +119,10 @@ TEST(ConnectTest, ProcessorCountAndMachineName)
 
 TEST(SnapshotTest, BufferGrowsByStepsAndKeepsItsSize)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     machine.ServeBlock(BuildBlock(kThree, nullptr));
     machine.RequireSize(53000);
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     ASSERT_EQ(WalkProcesses(data).size(), 2u);
     std::vector<DWORD> offered;
@@ -139,13 +139,13 @@ TEST(SnapshotTest, BufferGrowsByStepsAndKeepsItsSize)
 
 TEST(SnapshotTest, ProcessWalkSkipsTheLastInstanceAndReadsEveryField)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     const std::vector<Process> processes = {{"Idle", 0, 7},
                                             {"big", 4000000000u, (1ull << 32) + 5, 123456789012ll},
                                             {"a (b) c", 12, 3},
                                             {"_Total", 0, 99}};
     machine.ServeBlock(BuildBlock(processes, nullptr));
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     PerfInstance record;
     ASSERT_TRUE(data.GetFirstProcess(record));
@@ -165,11 +165,11 @@ TEST(SnapshotTest, ProcessWalkSkipsTheLastInstanceAndReadsEveryField)
 
 TEST(SnapshotTest, NamesAreCutToTheirLimits)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     const std::string longName(300, 'p');
     std::vector<Thread> threads = {{1, 5, 0, 1}};
     machine.ServeBlock(BuildBlock({{"Idle", 0}, {longName, 1}, {"_Total", 0}}, &threads));
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     EXPECT_EQ(WalkProcesses(data)[1].name, std::string(255, 'p'));
 
@@ -190,10 +190,10 @@ TEST(SnapshotTest, NamesAreCutToTheirLimits)
 
 TEST(SnapshotTest, ThreadWalkFindsItsParentAcrossOtherProcesses)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     std::vector<Thread> threads = {{0, 10}, {1, 20}, {2, 30}, {1, 21}, {0, 11}, {1, 22}};
     machine.ServeBlock(BuildBlock(kThree, &threads));
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     EXPECT_EQ(WalkThreads(data, 1), (std::vector<DWORD>{20, 21, 22}));
     EXPECT_EQ(WalkThreads(data, 2), (std::vector<DWORD>{30}));
@@ -203,11 +203,11 @@ TEST(SnapshotTest, ThreadWalkFindsItsParentAcrossOtherProcesses)
 
 TEST(SnapshotTest, ThreadsOfAProcessFollowItsIdentifier)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     const std::vector<Process> processes = {{"Idle", 0, 50}, {"a", 100}, {"b", 200}, {"_Total", 0}};
     std::vector<Thread> threads = {{2, 201, 4}, {2, 202, 6}};
     machine.ServeBlock(BuildBlock(processes, &threads));
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     PerfInstance record;
     ASSERT_TRUE(data.GetFirstThreadOfProcess(200, record));
@@ -252,8 +252,8 @@ TEST(SnapshotTest, MalformedBlocksEndTheWalk)
         patch(firstInstance + offsetof(PERF_INSTANCE_DEFINITION, NameOffset), 0xFFFFFFF0),
         patch(firstInstance + offsetof(PERF_INSTANCE_DEFINITION, ByteLength), 3),  // misaligned counter block
     };
-    FakePerfRegistry machine;
-    CPerfData data;
+    FakeMachine machine;
+    CPerfData data(machine);
     data.ConnectLocal();
     for (size_t i = 0; i < cases.size(); ++i) {
         machine.ServeBlock(cases[i]);
@@ -276,10 +276,10 @@ TEST(SnapshotTest, MalformedBlocksEndTheWalk)
 
 TEST(SnapshotTest, FailedQueryGivesNoInstances)
 {
-    FakePerfRegistry machine;
+    FakeMachine machine;
     machine.ServeBlock(BuildBlock(kThree, nullptr));
     machine.FailQueries(ERROR_FILE_NOT_FOUND);
-    CPerfData data;
+    CPerfData data(machine);
     data.ConnectLocal();
     PerfInstance record;
     EXPECT_FALSE(data.GetFirstProcess(record));

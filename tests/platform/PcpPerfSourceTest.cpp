@@ -19,6 +19,7 @@
 
 #include "platform/PcpPerfSource.h"
 #include "platform/PerfTitles.h"
+#include "platform/LocalMachine.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/PcpDaemon.h"
@@ -52,12 +53,13 @@ ReadBlock RemoteBlock(CPcpPerfSource& source, const std::string& valueName, LONG
 }
 
 // This machine as it is at the call: a scan begun after it, not the newest one finished before.
-ReadBlock LocalBlock(const std::string& valueName)
+ReadBlock LocalBlock(CLocalMachine& machine, const std::string& valueName)
 {
-    RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+    const HKEY key = machine.Key(HKEY_PERFORMANCE_DATA);
+    RegRequestFreshPerformanceData(key);
     return QueryBlock(
-        [](const std::string& name, BYTE* data, DWORD* size) {
-            return RegQueryValueExA(HKEY_PERFORMANCE_DATA, name.c_str(), nullptr, nullptr, data, size);
+        [key](const std::string& name, BYTE* data, DWORD* size) {
+            return RegQueryValueExA(key, name.c_str(), nullptr, nullptr, data, size);
         },
         valueName);
 }
@@ -122,10 +124,11 @@ TEST_F(PcpPerfSourceTest, RemoteProcessesMatchThisMachinesProcFiles)
 {
     ChildProcess child("child", {"threads", "2"});
     ASSERT_EQ(child.ReadLine(), "ready");
-    const ReadBlock before = LocalBlock(std::to_string(kProcess));
+    CLocalMachine machine;
+    const ReadBlock before = LocalBlock(machine, std::to_string(kProcess));
     auto source = AnsweringSource();
     const ReadBlock remote = FreshBlock(*source, std::to_string(kProcess));
-    const ReadBlock after = LocalBlock(std::to_string(kProcess));
+    const ReadBlock after = LocalBlock(machine, std::to_string(kProcess));
     ASSERT_EQ(remote.error, "");
     const ReadObject* object = remote.Object(kProcess);
     ASSERT_NE(object, nullptr);
@@ -403,17 +406,18 @@ TEST(PcpUnreachableTest, AnAddressThatNeverAcceptsIsConnectingThenNotAnswering)
 
 namespace {
 
-TEST(RegistryRemoteTest, AMissingOrEmptyMachineNameIsThisMachine)
+TEST(RegistryRemoteTest, AMissingOrEmptyMachineNameConnectsNothing)
 {
     for (const char* name : {static_cast<const char*>(nullptr), "", "\\\\"}) {
         HKEY key = nullptr;
-        ASSERT_EQ(RegConnectRegistryA(name, HKEY_PERFORMANCE_DATA, &key), ERROR_SUCCESS);
-        EXPECT_EQ(key, HKEY_PERFORMANCE_DATA);
-        EXPECT_EQ(RegQueryMachineStatus(key).state, MachineState::kLocal);
+        EXPECT_EQ(RegConnectRegistryA(name, HKEY_PERFORMANCE_DATA, &key), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(key, nullptr);
     }
+    CLocalMachine machine;
+    EXPECT_EQ(RegQueryMachineStatus(machine.Key(HKEY_PERFORMANCE_DATA)).state, MachineState::kLocal);
     HKEY key = nullptr;
     HKEY notARoot = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM", 0, KEY_READ, &notARoot), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(machine.Key(HKEY_LOCAL_MACHINE), "SYSTEM", 0, KEY_READ, &notARoot), ERROR_SUCCESS);
     EXPECT_EQ(RegConnectRegistryA("127.0.0.1", notARoot, &key), ERROR_INVALID_HANDLE);
     RegCloseKey(notARoot);
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/PerfTitles.h"
+#include "platform/LocalMachine.h"
 #include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/PerfBlockReader.h"
@@ -19,13 +20,14 @@ using namespace perf_title;
 // Reads a block of the live machine the way a refresh does: a buffer grown until the block fits.
 ReadBlock LiveBlock(const std::string& valueName)
 {
+    CLocalMachine machine;
     std::vector<BYTE> buffer(4096);
     DWORD size = 0;
     LONG result = ERROR_MORE_DATA;
     while (result == ERROR_MORE_DATA) {
         buffer.resize(buffer.size() + 1024);
         size = static_cast<DWORD>(buffer.size());
-        result = RegQueryValueExA(HKEY_PERFORMANCE_DATA, valueName.c_str(), nullptr, nullptr, buffer.data(), &size);
+        result = RegQueryValueExA(machine.Key(HKEY_PERFORMANCE_DATA), valueName.c_str(), nullptr, nullptr, buffer.data(), &size);
     }
     EXPECT_EQ(result, ERROR_SUCCESS);
     ReadBlock block = ReadPerfBlock(std::span<const BYTE>(buffer.data(), result == ERROR_SUCCESS ? size : 0));

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/LocalMachine.h"
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
 #include "platform/Registry.h"
@@ -291,15 +293,16 @@ protected:
     void SetUp() override
     {
         ProcPerfSourceTest::SetUp();
-        SetProcRootForTesting(fixture.Root());
+        machine.emplace(fixture.Root());
     }
-    void TearDown() override { ResetPerformanceSourceForTesting(); }
 
-    static LONG Read(const char* name, std::vector<BYTE>& buffer, DWORD& size)
+    LONG Read(const char* name, std::vector<BYTE>& buffer, DWORD& size)
     {
         size = static_cast<DWORD>(buffer.size());
-        return RegQueryValueExA(HKEY_PERFORMANCE_DATA, name, nullptr, nullptr, buffer.data(), &size);
+        return RegQueryValueExA(machine->Key(HKEY_PERFORMANCE_DATA), name, nullptr, nullptr, buffer.data(), &size);
     }
+
+    std::optional<CLocalMachine> machine;  // reading the fixture's tree
 };
 
 // A refresh whose buffer is too small retries with a larger one: the retries see the block of the
@@ -337,7 +340,7 @@ TEST_F(ProcPerfRegistryTest, RetriesAfterMoreDataServeTheSameSnapshot)
 
 TEST_F(ProcPerfRegistryTest, UnreadableRootGivesNoBlock)
 {
-    SetProcRootForTesting(fixture.Root() + "/missing");
+    machine.emplace(fixture.Root() + "/missing");
     std::vector<BYTE> buffer(65536);
     DWORD size = 0;
     EXPECT_EQ(Read("20 30", buffer, size), ERROR_FILE_NOT_FOUND);

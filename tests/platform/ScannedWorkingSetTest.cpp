@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/LocalMachine.h"
 #include "platform/LocalPerfSource.h"
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
@@ -119,17 +120,19 @@ TEST(ScannedWorkingSet, OnlyAFreshScanOfTheLiveProcessObjectAlone)
     EXPECT_FALSE(source.ScannedWorkingSet(pid, bytes)) << "a tree of files says nothing of the live process";
 }
 
-// The process operations ask the live source first: a refresh's scan answers its queries.
-TEST(ScannedWorkingSet, TheLiveSourceAnswersThroughThePlatformCall)
+// The process operations ask the machine first: the scan its process-list query was served
+// answers them.
+TEST(ScannedWorkingSet, TheMachineAnswersFromTheScanItsLastQueryServed)
 {
-    ResetPerformanceSourceForTesting();
+    CLocalMachine machine;
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     ULONGLONG bytes = 0;
-    ASSERT_TRUE(Scan(LiveLocalPerfSource(), std::to_string(kProcess)));
-    ASSERT_TRUE(GetScannedWorkingSet(static_cast<DWORD>(child.Pid()), &bytes));
+    EXPECT_FALSE(machine.ScannedWorkingSet(static_cast<DWORD>(child.Pid()), bytes)) << "no scan yet";
+    DWORD size = 0;
+    ASSERT_EQ(machine.QueryPerformance(std::to_string(kProcess), nullptr, &size), ERROR_SUCCESS);
+    ASSERT_TRUE(machine.ScannedWorkingSet(static_cast<DWORD>(child.Pid()), bytes));
     EXPECT_GT(bytes, 0u);
-    EXPECT_FALSE(GetScannedWorkingSet(static_cast<DWORD>(child.Pid()), nullptr));
 }
 
 // Scanned as nobody (no CAP_SYS_PTRACE), a root process's memory is as closed to the scan as to

@@ -1,7 +1,7 @@
 #pragma once
-// A machine of the test's own making for the lists and their rows: snapshots served through the
-// registry seam, a processor count, memory figures that hold still, a settings store of its own,
-// the process operations in place and the bell observed. Everything is put back when it goes.
+// A machine of the test's own making for the lists and their rows: snapshots it serves, a
+// processor count, memory figures that hold still and a bell that is only counted; with it a
+// settings store of its own and the process operations in place, put back when it goes.
 //
 // Hand-built processes take identifiers from kFakeId up, which no process can have (the kernel
 // hands out at most 2^22), so the process operations fail for them exactly as for a process
@@ -11,10 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/MemoryStatus.h"
 #include "model/ProcessOps.h"
-#include "platform/Beep.h"
-#include "support/FakePerfRegistry.h"
+#include "support/FakeMachine.h"
 #include "support/TempSettings.h"
 
 constexpr DWORD kFakeId = 5'000'000;
@@ -22,41 +20,28 @@ constexpr DWORD kFakeId = 5'000'000;
 // 100-nanosecond units in one second of one processor.
 constexpr ULONGLONG kSecond = 10'000'000;
 
-class ModelMachine {
+class ModelMachine : public fake_perf::FakeMachine {
 public:
     explicit ModelMachine(int processors = 1) : previousOps_(GetProcessOps())
     {
         SetProcessors(processors);
         SetProcessOps(&ops_);
-        SetBeepHookForTesting([this](DWORD frequency, DWORD duration) { beeps.push_back({frequency, duration}); });
         memory.dwLength = sizeof memory;
         memory.dwTotalPhys = 1'000'000'000;
         memory.dwAvailPhys = 400'000'000;
         memory.dwTotalPageFile = 8'000'000'000;
         memory.dwAvailPageFile = 2'000'000'000;
-        SetMemoryStatusForTesting(memory);
         Serve({});
     }
-    ~ModelMachine()
-    {
-        ResetMemoryStatusForTesting();
-        SetBeepHookForTesting({});
-        SetProcessOps(previousOps_);
-    }
-    ModelMachine(const ModelMachine&) = delete;
-    ModelMachine& operator=(const ModelMachine&) = delete;
+    ~ModelMachine() override { SetProcessOps(previousOps_); }
 
     // Read by lists made after the call.
     void SetProcessors(int count)
     {
-        OverrideMachineValueForTesting(fake_perf::kEnvironment, "NUMBER_OF_PROCESSORS",
-                                       fake_perf::Text(std::to_string(count)));
+        SetValue(fake_perf::kEnvironment, "NUMBER_OF_PROCESSORS", fake_perf::Text(std::to_string(count)));
     }
-    void SetMemory(const MEMORYSTATUS& status)
-    {
-        memory = status;
-        SetMemoryStatusForTesting(memory);
-    }
+
+    void SetMemory(const MEMORYSTATUS& status) { memory = status; }
 
     // The next snapshots hold these processes (after the idle process, if given) and threads;
     // the "_Total" instance the walk never hands out is added at the end. No processes: a
@@ -65,17 +50,23 @@ public:
     {
         if (!processes.empty())
             processes.push_back({"_Total", 0, 0, 0});
-        registry.ServeBlock(fake_perf::BuildBlock(processes, threads));
+        ServeBlock(fake_perf::BuildBlock(processes, threads));
     }
     void Serve(std::vector<fake_perf::Process> processes, const std::vector<fake_perf::Thread>& threads)
     {
         Serve(std::move(processes), &threads);
     }
 
+    MEMORYSTATUS MemoryStatus() const override { return memory; }
+    BOOL Beep(DWORD frequency, DWORD duration) const override
+    {
+        beeps.push_back({frequency, duration});
+        return TRUE;
+    }
+
     TempSettings settings;
-    fake_perf::FakePerfRegistry registry;
-    MEMORYSTATUS memory{};
-    std::vector<std::pair<DWORD, DWORD>> beeps;  // frequency and duration of every Beep
+    MEMORYSTATUS memory{};                               // what the lists read as the machine's figures
+    mutable std::vector<std::pair<DWORD, DWORD>> beeps;  // frequency and duration of every Beep
 
 private:
     ProcessOps ops_;

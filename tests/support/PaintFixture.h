@@ -97,7 +97,7 @@ public:
 
     ModelMachine machine;
     FakePaintedView view{640, 480};
-    CProcessList list{&view};
+    CProcessList list{&view, machine};
 };
 
 // Reference pictures, drawn with the graphics layer alone, for comparing parts of a paint.

@@ -5,10 +5,9 @@
 // looks at the very next refresh asks for a scan begun from now on, as a list shown again does.
 
 #include "model/BaseList.h"
-#include "platform/Registry.h"
 
 inline void RefreshOfNow(CBaseList& list, BOOL autoClear = FALSE)
 {
-    RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+    list.GetMachine().RequestFreshPerformanceData();
     list.Refresh(autoClear);
 }

@@ -28,7 +28,8 @@ protected:
     }
 
     TempSettings settings_;
-    ProcessOps ops_;
+    CLocalMachine machine_;
+    ProcessOps ops_{&machine_};
     ProcessOps* previousOps_;
     FakeListView view_;
 };
@@ -42,7 +43,7 @@ TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
     const auto pid = static_cast<std::uint32_t>(child.Pid());
     const xcb_window_t splash = display_.MakeWindow(display_.Root(), pid, false);
     ExpireWindowListForTesting();
-    CProcessList list(&view_);
+    CProcessList list(&view_, machine_);
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
@@ -72,7 +73,7 @@ TEST_F(CheckRespondingTest, ClientWithoutPidIsCheckedThroughTheServersRecord)
 {
     ClientWindow client({"--no-pid", "--no-ping"});
     ASSERT_TRUE(client.window);
-    CProcessList list(&view_);
+    CProcessList list(&view_, machine_);
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, static_cast<pid_t>(client.Pid()));
     ASSERT_NE(row, nullptr);
@@ -103,7 +104,7 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<DWORD>(child.Pid());
     const ULONGLONG start = static_cast<ULONGLONG>(child.StartTime());
-    CProcessList list(&view_);
+    CProcessList list(&view_, machine_);
     list.SetSortDirection(0);
     list.SetSortType(kSortById);  // equal identifiers keep their order: the ended row first
     // The snapshot calls it an earlier process on the identifier: it has the same identifier

@@ -1,17 +1,22 @@
 #pragma once
-// A machine of the test's own making behind the registry seams: a counter-name table, a
-// processor count and performance blocks built instance by instance. Every query of the
-// performance key is recorded with the buffer size it offered. Like a live machine, every block
-// handed out is a new sample: its PerfTime is one step (a second unless set) after the last
-// one's, starting at one second. Restores the live sources when it goes.
+// A machine of the test's own making, read through the registry as this machine is: a
+// counter-name table, a processor count, values of the configuration tree set or removed, and
+// performance blocks built instance by instance. Every block query of the performance tree is
+// recorded with the buffer size it offered. Like a live machine, every block handed out is a new
+// sample: its PerfTime is one step (a second unless set) after the last one's, starting at one
+// second.
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/LocalMachine.h"
 #include "platform/PerfBlockWriter.h"
 #include "platform/PerfFormat.h"
 #include "platform/Registry.h"
@@ -107,24 +112,46 @@ inline std::vector<BYTE> BuildBlock(const std::vector<Process>& processes, const
     return {bytes.begin(), bytes.end()};
 }
 
-class FakePerfRegistry {
+inline std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class FakeMachine : public CLocalMachine {
 public:
-    explicit FakePerfRegistry(const NamePairs& names = DefaultNames())
+    explicit FakeMachine(const NamePairs& names = DefaultNames())
     {
         table_ = NameTable(names);
-        OverrideMachineValueForTesting(kPerflib, "Last Counter", Dword(kLastCounter));
-        OverrideMachineValueForTesting(kPerflib, "Version", Dword(1));
-        OverrideMachineValueForTesting(kEnvironment, "NUMBER_OF_PROCESSORS", Text("2"));
-        SetPerformanceSourceForTesting(
-            [this](const std::string& valueName, BYTE* data, DWORD* size) { return Serve(valueName, data, size); });
+        SetValue(kPerflib, "Last Counter", Dword(kLastCounter));
+        SetValue(kPerflib, "Version", Dword(1));
+        SetValue(kEnvironment, "NUMBER_OF_PROCESSORS", Text("2"));
     }
-    ~FakePerfRegistry()
+
+    // One value of the configuration tree (subKey a path as opened, without doubled or outer
+    // backslashes; valueName as queried): a value replaces the machine's own, nullopt removes it.
+    void SetValue(const std::string& subKey, const std::string& valueName, std::optional<RegValue> value)
     {
-        ResetPerformanceSourceForTesting();
-        ResetMachineValuesForTesting();
+        values_.insert_or_assign({Lower(subKey), Lower(valueName)}, std::move(value));
     }
-    FakePerfRegistry(const FakePerfRegistry&) = delete;
-    FakePerfRegistry& operator=(const FakePerfRegistry&) = delete;
+
+    bool HasConfigKey(std::string_view path) const override
+    {
+        for (const auto& [key, value] : values_)
+            if (value && machine_tree::IsSameOrAncestor(path, key.first))
+                return true;
+        return CLocalMachine::HasConfigKey(path);
+    }
+    std::optional<RegValue> ConfigValue(std::string_view path, std::string_view name) const override
+    {
+        const auto set = values_.find({std::string(path), std::string(name)});
+        return set != values_.end() ? set->second : CLocalMachine::ConfigValue(path, name);
+    }
+    LONG QueryPerformance(const std::string& valueName, BYTE* data, DWORD* size) override
+    {
+        return Serve(valueName, data, size);
+    }
 
     void ServeBlock(std::vector<BYTE> block) { block_ = std::move(block); }
     // The time between the samples handed out from now on, in 100 ns units; 0 serves the last
@@ -176,6 +203,7 @@ private:
         return ERROR_SUCCESS;
     }
 
+    std::map<std::pair<std::string, std::string>, std::optional<RegValue>> values_;  // path, name
     std::string table_;
     std::vector<BYTE> block_;
     DWORD required_ = 0;
