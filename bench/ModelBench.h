@@ -17,7 +17,7 @@
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
 #include "model/ThreadList.h"
-#include "platform/LocalPerfSource.h"
+#include "platform/LocalMachine.h"
 #include "support/FakeListView.h"
 #include "support/ModelMachine.h"
 #include "support/TempSettings.h"
@@ -55,7 +55,7 @@ inline std::vector<BYTE> HandBuiltSnapshot(int count, ULONGLONG tick)
 class HandBuiltLists {
 public:
     explicit HandBuiltLists(int count)
-        : blocks_{HandBuiltSnapshot(count, 1), HandBuiltSnapshot(count, 2)}, machine_(8), list_(&view_)
+        : blocks_{HandBuiltSnapshot(count, 1), HandBuiltSnapshot(count, 2)}, machine_(8), list_(&view_, machine_)
     {
         machine_.ServeBlock(blocks_[0]);
         list_.Refresh(FALSE);  // makes the rows
@@ -76,8 +76,8 @@ private:
     int next_ = 0;
 };
 
-// This machine's process operations and a settings store of its own, for live lists.
-class LiveMachine {
+// This machine, its process operations and a settings store of its own, for live lists.
+class LiveMachine : public CLocalMachine {
 public:
     LiveMachine() { SetProcessOps(&ops_); }
     ~LiveMachine() { SetProcessOps(nullptr); }
@@ -88,30 +88,30 @@ public:
 
 private:
     TempSettings settings_;
-    ProcessOps ops_;
+    ProcessOps ops_{this};
 };
 
 // A process-list refresh as the program's costs it: the rest of the refresh on this thread and
 // the one scan it asks the performance source's own thread for (which the next refresh shows),
 // waited for here so that it is counted with the process's processor time and does not run on
 // into whatever is measured next.
-inline void WaitForTheScans()
+inline void WaitForTheScans(const CLocalMachine& machine)
 {
     const auto deadline = std::chrono::steady_clock::now() + CLocalPerfSource::kFreshWithin;
-    while (!LiveLocalPerfSource().ScannedEveryRequest() && std::chrono::steady_clock::now() < deadline)
+    while (!machine.Scans().ScannedEveryRequest() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 inline void RefreshWithItsScan(CProcessList& list, BOOL autoClear = TRUE)
 {
     list.Refresh(autoClear);
-    WaitForTheScans();
+    WaitForTheScans(list.GetMachine());
 }
 
 // A thread list following this program's own process, whose row comes from a process list.
 inline std::unique_ptr<CThreadList> OwnThreadList(CListView* view, CProcessList& processes)
 {
-    auto threads = std::make_unique<CThreadList>(view);
+    auto threads = std::make_unique<CThreadList>(view, processes.GetMachine());
     for (CListEntry* entry : processes.Entries())
         if (entry->GetId() == static_cast<DWORD>(getpid()) && !entry->IsStale())
             threads->SetOwner(entry);

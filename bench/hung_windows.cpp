@@ -113,7 +113,7 @@ void TickWithStoppedWindows(benchmark::State& state)
     }
     // Long enough for the window list of the clients to be queried again.
     std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 50));
-    CProcessList list(&machine.view);
+    CProcessList list(&machine.view, machine);
     list.SetShowUnresponsive(TRUE);
     list.Refresh(FALSE);
     list.CheckResponding();

@@ -83,11 +83,12 @@ void LiveRefreshPaint(benchmark::State& state)
 {
     model_bench::App();
     TempSettings settings;
-    ProcessOps ops;
+    CLocalMachine machine;
+    ProcessOps ops(&machine);
     SetProcessOps(&ops);
     {
         FakePaintedView view(kWidth, kHeight);
-        CProcessList list(&view);
+        CProcessList list(&view, machine);
         list.Refresh(FALSE);
         view.Paint(&list);
         int painted = 0;

@@ -52,7 +52,7 @@ void LiveRefresh(benchmark::State& state)
 {
     App();
     LiveMachine machine;
-    CProcessList list(&machine.view);
+    CProcessList list(&machine.view, machine);
     list.Refresh(FALSE);
     for (auto _ : state)
         RefreshWithItsScan(list);
@@ -65,7 +65,7 @@ void ThreadListRefresh(benchmark::State& state)
     App();
     TenThreads threadsToShow;
     LiveMachine machine;
-    CProcessList processes(&machine.view);
+    CProcessList processes(&machine.view, machine);
     processes.Refresh(FALSE);
     const std::unique_ptr<CThreadList> threads = OwnThreadList(&machine.view, processes);
     threads->Refresh(FALSE);
@@ -95,13 +95,13 @@ void FirstRefresh(benchmark::State& state)
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto list = std::make_unique<CProcessList>(&machine.view);
+        auto list = std::make_unique<CProcessList>(&machine.view, machine);
         state.ResumeTiming();
         list->Refresh(FALSE);
         state.PauseTiming();
         // The first refresh waits for a scan of its moment and asks for the next refresh's: that
         // one is not counted, but finished before the next list is timed.
-        WaitForTheScans();
+        WaitForTheScans(machine);
         rows = list->GetCount();
         list.reset();
         state.ResumeTiming();

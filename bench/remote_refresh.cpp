@@ -43,8 +43,8 @@ void RemoteAgainstLocal(benchmark::State& state)
         return;
     }
     LiveMachine machine;
-    CProcessList local(&machine.view);
-    CProcessList remote(&machine.view);
+    CProcessList local(&machine.view, machine);
+    CProcessList remote(&machine.view, machine);
     remote.ConnectMachine(daemon.Address());
     CPcpPerfSource fetcher(daemon.Address());
     if (!NextAnswer(fetcher, 0)) {

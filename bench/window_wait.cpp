@@ -51,8 +51,7 @@
 
 #include "FloorReader.h"
 #include "ModelBench.h"
-#include "platform/LocalPerfSource.h"
-#include "platform/Registry.h"
+#include "platform/LocalMachine.h"
 
 extern char** environ;
 
@@ -257,7 +256,7 @@ private:
 // The refreshes run from a timer of the event loop, as the view's do, with the input probe on.
 void RefreshBlock(CProcessList& list, bool waiting, const Options& o, Figures& figures)
 {
-    const pid_t scanner = LiveLocalPerfSource().LastScannedBy();
+    const pid_t scanner = list.GetMachine().Scans().LastScannedBy();
     const double scannerBefore = TaskCpuMs(scanner);
     QEventLoop loop;
     QTimer tick;
@@ -266,7 +265,7 @@ void RefreshBlock(CProcessList& list, bool waiting, const Options& o, Figures& f
         const double cpuBefore = ThreadCpuMs();
         const Clock::time_point began = Clock::now();
         if (waiting)
-            RegRequestFreshPerformanceData(HKEY_PERFORMANCE_DATA);
+            list.GetMachine().RequestFreshPerformanceData();
         list.Refresh(TRUE);
         list.CheckResponding();
         figures.wall.push_back(Ms(Clock::now() - began));
@@ -295,7 +294,7 @@ void MeasurePopulation(int procs, const Options& o)
         return;
     }
     LiveMachine machine;
-    CProcessList list(&machine.view);
+    CProcessList list(&machine.view, machine);
     const Clock::time_point began = Clock::now();
     list.Refresh(TRUE);
     const double first = Ms(Clock::now() - began);

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "perf/PerfData.h"
-#include "support/FakePerfRegistry.h"
+#include "support/FakeMachine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    fake_perf::FakePerfRegistry machine;
+    fake_perf::FakeMachine machine;
     machine.ServeBlock(std::vector<BYTE>(data, data + size));
-    CPerfData reader;
+    CPerfData reader(machine);
     reader.ConnectLocal();
     PerfInstance record;
     int positions = 0;

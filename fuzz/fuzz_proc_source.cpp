@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "perf/PerfData.h"
-#include "platform/Registry.h"
+#include "platform/LocalMachine.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(root + "/7/task/8/stat", input.ConsumeRandomLengthString(1500));
     Write(root + "/uptime", input.ConsumeRandomLengthString(200));
     Write(root + "/stat", input.ConsumeRemainingBytesAsString());
-    SetProcRootForTesting(root);
-    static CPerfData reader;
+    static CLocalMachine machine(root);
+    static CPerfData reader(machine);
     static const BOOL connected = reader.ConnectLocal();
     (void)connected;
     Walk(reader);

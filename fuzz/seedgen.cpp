@@ -12,7 +12,7 @@
 #include <QImage>
 
 #include "model/ProcessOps.h"
-#include "support/FakePerfRegistry.h"
+#include "support/FakeMachine.h"
 
 using namespace fake_perf;
 

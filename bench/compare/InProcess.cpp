@@ -48,7 +48,7 @@ PopulationFigures MeasurePopulation(int rounds)
     size_t tasks = 0;
     keptFloor.Round(tasks);  // opens what it keeps
     const size_t heapBefore = HeapBytes();
-    CProcessList processes(&machine.view);
+    CProcessList processes(&machine.view, machine);
     figures.first = CpuMsOf([&] { RefreshWithItsScan(processes); });
     figures.rows = processes.GetCount();
     figures.bytesPerRow = (static_cast<double>(HeapBytes()) - static_cast<double>(heapBefore)) / figures.rows;
@@ -149,7 +149,7 @@ Spread PaintRatio(int rounds, const PopulationFigures& base)
 
 struct ScanProbe::Lists {
     LiveMachine machine;
-    CProcessList processes{&machine.view};
+    CProcessList processes{&machine.view, machine};
 };
 
 ScanProbe::ScanProbe() : lists_(new Lists)

@@ -98,6 +98,3 @@ std::vector<WindowIconImage> GetWindowIcons(HWND window);
 // The images of a _NET_WM_ICON property's values (width, height, then width * height pixels,
 // repeated), checked against the values really there: empty when any image is malformed.
 std::vector<WindowIconImage> ParseWindowIcons(const std::vector<std::uint32_t>& values);
-
-// Test seam: the next walk queries the server instead of serving the list it already has.
-void ExpireWindowListForTesting();

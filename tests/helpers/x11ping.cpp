@@ -38,7 +38,6 @@ HWND WindowOf(DWORD processId)
     Search search{processId, {}};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!search.found && std::chrono::steady_clock::now() < deadline) {
-        ExpireWindowListForTesting();
         EnumWindows(NoteWindow, reinterpret_cast<LPARAM>(&search));
         if (!search.found)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

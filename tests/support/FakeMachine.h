@@ -154,6 +154,8 @@ public:
     }
 
     void ServeBlock(std::vector<BYTE> block) { block_ = std::move(block); }
+    // "Counter 009" answers these bytes from now on, whatever they hold.
+    void ServeNameTable(std::string table) { table_ = std::move(table); }
     // The time between the samples handed out from now on, in 100 ns units; 0 serves the last
     // sample again (a remote machine whose next one has not arrived).
     void SetSampleStep(LONGLONG units) { step_ = units; }

@@ -14,6 +14,7 @@
 
 #include "platform/Windows.h"
 #include "support/ChildProcess.h"
+#include "support/WindowListAge.h"
 
 // The test's own connection, for making windows and watching the server.
 class TestDisplay {
@@ -70,7 +71,7 @@ struct ClientWindow {
         const std::optional<std::string> line = process.ReadLine();
         if (line && line->rfind("window ", 0) == 0)
             window = HWND(static_cast<std::uint32_t>(std::stoul(line->substr(7))));
-        ExpireWindowListForTesting();
+        WaitOutWindowList();
     }
     DWORD Pid() const { return static_cast<DWORD>(process.Pid()); }
 };

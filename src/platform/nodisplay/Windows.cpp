@@ -23,5 +23,3 @@ std::vector<WindowIconImage> GetWindowIcons(HWND)
 {
     return {};
 }
-
-void ExpireWindowListForTesting() {}

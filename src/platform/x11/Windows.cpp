@@ -200,8 +200,3 @@ std::vector<WindowIconImage> GetWindowIcons(HWND window)
                                     MaxIconValues));
     return icon.truncated ? std::vector<WindowIconImage>() : ParseWindowIcons(icon.values);
 }
-
-void ExpireWindowListForTesting()
-{
-    CachedList().valid = false;
-}

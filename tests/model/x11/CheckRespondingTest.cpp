@@ -11,6 +11,7 @@
 #include "support/ModelMachine.h"
 #include "support/TempSettings.h"
 #include "support/X11TestDisplay.h"
+#include "support/WindowListAge.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<std::uint32_t>(child.Pid());
     const xcb_window_t splash = display_.MakeWindow(display_.Root(), pid, false);
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     CProcessList list(&view_, machine_);
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
@@ -54,14 +55,14 @@ TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
     const xcb_window_t main = display_.MakeWindow(display_.Root(), pid, false);
     xcb_destroy_window(display_.get(), splash);
     display_.Sync();
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung()) << "a closed window is not a process that does not answer";
     EXPECT_EQ(row->GetWindow().id, main);
 
     xcb_destroy_window(display_.get(), main);
     display_.Sync();
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung());
     EXPECT_FALSE(row->GetWindow()) << "no window left to probe";
@@ -117,7 +118,7 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     // path) and has a window that does not take part in pings.
     ASSERT_TRUE(child.Send("exec " + ChildProcess::HelperPath("x11client") + " --no-ping"));
     ASSERT_EQ(child.ReadLine().value_or("").rfind("window ", 0), 0u);
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     machine_.Serve({{"x11client", pid, 0, start}});
     list.Refresh(FALSE);
     ASSERT_EQ(list.GetCount(), 2);

@@ -3,6 +3,7 @@
 #include "model/ProcessOps.h"
 #include "support/TempXdgData.h"
 #include "support/X11TestDisplay.h"
+#include "support/WindowListAge.h"
 
 using ProcessWindows = X11Test;
 
@@ -33,12 +34,12 @@ TEST_F(ProcessWindows, FirstWindowInStackingOrderWins)
     const auto self = static_cast<std::uint32_t>(getpid());
     const xcb_window_t lower = display_.MakeWindow(display_.Root(), self, false);
     const xcb_window_t upper = display_.MakeWindow(display_.Root(), self, false);
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(self).id, upper);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(display_.get(), lower, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     display_.Sync();
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(self).id, lower);
 }
 
@@ -50,7 +51,7 @@ TEST_F(ProcessWindows, FramesAreDescendedToTheClientWithWindowState)
     const xcb_window_t frame = display_.MakeWindow(display_.Root(), std::nullopt, false);
     const xcb_window_t decoration = display_.MakeWindow(frame, std::nullopt, false);
     const xcb_window_t client = display_.MakeWindow(decoration, pid, true);
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(pid).id, client);
     std::pair<xcb_window_t, bool> seen{frame, false};
     EnumWindows([](HWND window, LPARAM data) {

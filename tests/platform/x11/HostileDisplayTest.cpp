@@ -13,6 +13,7 @@
 #include "support/HelperQProcess.h"
 #include "support/PrivateXServer.h"
 #include "support/X11TestDisplay.h"
+#include "support/WindowListAge.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         xcb_change_property(display_.get(), XCB_PROP_MODE_REPLACE, window, display_.Atom(property), type, raw.format,
                             units, raw.values.data());
         display_.Sync();
-        ExpireWindowListForTesting();
+        WaitOutWindowList();
         return window;
     }
 };

@@ -13,6 +13,7 @@
 #include "platform/Beep.h"
 #include "platform/Icons.h"
 #include "support/X11TestDisplay.h"
+#include "support/WindowListAge.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
     // on a loaded machine comes a little after the client was reaped.
     for (int wait = 0; wait < 250 && GetWindowThreadProcessId(window, nullptr) != 0; ++wait)
         usleep(20'000);
-    ExpireWindowListForTesting();
+    WaitOutWindowList();
     EXPECT_EQ(ProbeWindows({window, HWND()}, 1000),
               (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
     EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u);
