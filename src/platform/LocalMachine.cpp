@@ -14,8 +14,7 @@ CLocalMachine::CLocalMachine(std::string procRoot)
     : m_scans(std::move(procRoot)),
       m_configRoot(std::make_unique<RegKeyNode>(RegKeyNode{false, "", this, nullptr, true})),
       m_performanceRoot(std::make_unique<RegKeyNode>(RegKeyNode{true, "", this, nullptr, true}))
-{
-}
+{}
 
 CLocalMachine::~CLocalMachine() = default;
 

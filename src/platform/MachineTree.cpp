@@ -15,7 +15,7 @@ constexpr DWORD kPerflibVersion = 1;
 bool IsSameOrAncestor(std::string_view ancestor, std::string_view path)
 {
     return ancestor.empty() || path == ancestor ||
-           (path.size() > ancestor.size() && path.starts_with(ancestor) && path[ancestor.size()] == '\\');
+        (path.size() > ancestor.size() && path.starts_with(ancestor) && path[ancestor.size()] == '\\');
 }
 
 bool HasKey(std::string_view path)

@@ -55,9 +55,8 @@ using NamePairs = std::vector<std::pair<std::string, std::string>>;
 
 inline NamePairs DefaultNames()
 {
-    return {{"6", "% Processor Time"}, {"230", "Process"},     {"232", "Thread"},
-            {"684", "Elapsed Time"},   {"784", "ID Process"},  {"804", "ID Thread"},
-            {"900", "% Processor Time"}};
+    return {{"6", "% Processor Time"}, {"230", "Process"},   {"232", "Thread"},          {"684", "Elapsed Time"},
+            {"784", "ID Process"},     {"804", "ID Thread"}, {"900", "% Processor Time"}};
 }
 
 // The name table as the registry stores it: index, name, ..., and an empty string at the end.
@@ -176,7 +175,8 @@ private:
     LONG Serve(const std::string& valueName, BYTE* data, DWORD* size)
     {
         if (valueName == "Counter 009")
-            return Copy(table_.data(), static_cast<DWORD>(table_.size()), static_cast<DWORD>(table_.size()), data, size);
+            return Copy(table_.data(), static_cast<DWORD>(table_.size()), static_cast<DWORD>(table_.size()), data,
+                        size);
         queries_.push_back({valueName, *size});
         if (failure_ != ERROR_SUCCESS)
             return failure_;

@@ -65,7 +65,7 @@ public:
     }
 
     TempSettings settings;
-    MEMORYSTATUS memory{};                               // what the lists read as the machine's figures
+    MEMORYSTATUS memory{};  // what the lists read as the machine's figures
     mutable std::vector<std::pair<DWORD, DWORD>> beeps;  // frequency and duration of every Beep
 
 private:

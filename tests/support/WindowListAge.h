@@ -8,7 +8,4 @@
 
 #include "platform/Windows.h"
 
-inline void WaitOutWindowList()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 5));
-}
+inline void WaitOutWindowList() { std::this_thread::sleep_for(std::chrono::milliseconds(WindowListMaxAgeMs + 5)); }
