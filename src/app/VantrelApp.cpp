@@ -18,7 +18,7 @@ constexpr char kAppTitle[] = "Vantrel";
 }  // namespace
 
 CVantrelApp::CVantrelApp(int& argc, char** argv, std::unique_ptr<CLocalMachine> machine)
-    : QApplication(argc, argv), m_pMachine(machine ? std::move(machine) : std::make_unique<CLocalMachine>())
+    : QApplication(argc, argv), m_pMachine(std::move(machine))
 {
     MapAppCommands();
 }
@@ -51,6 +51,8 @@ BOOL CVantrelApp::InitInstance(const QStringList& arguments)
     if (cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated)
         return TRUE;
     CSplashWnd::EnableSplash(cmdInfo.m_bShowSplash);
+    if (!m_pMachine)
+        m_pMachine = std::make_unique<CLocalMachine>();
     if (!GetProcessOps()) {
         m_pProcessOps = std::make_unique<ProcessOps>(m_pMachine.get());
         SetProcessOps(m_pProcessOps.get());
@@ -97,6 +99,9 @@ int CVantrelApp::ExitInstance()
     if (m_pProcessOps && GetProcessOps() == m_pProcessOps.get())
         SetProcessOps(nullptr);
     m_pProcessOps.reset();
+    // The frame reads the machine: it goes first (it has gone already when the window closed).
+    m_pDocTemplate.reset();
+    m_pMachine.reset();
     return 0;
 }
 

@@ -33,7 +33,7 @@ class ProcessOps;
 class CVantrelApp : public QApplication, public CCmdTarget {
     Q_OBJECT
 public:
-    // machine: what the lists read; null for this machine as it is.
+    // machine: what the lists read from the start on; null for this machine as it is.
     CVantrelApp(int& argc, char** argv, std::unique_ptr<CLocalMachine> machine = nullptr);
     ~CVantrelApp() override;
 
@@ -64,7 +64,9 @@ private:
     void OnFileOpen();
     void OnAppExit();
 
-    std::unique_ptr<CLocalMachine> m_pMachine;  // never null; outlives the operations and the frame
+    // What the lists read: made by the start unless given, deleted at exit after the frame and
+    // the operations.
+    std::unique_ptr<CLocalMachine> m_pMachine;
     // The process operations the start made, deleted at exit; a set of them that was already in
     // place when the start ran belongs to whoever put it there.
     std::unique_ptr<ProcessOps> m_pProcessOps;
