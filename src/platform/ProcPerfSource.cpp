@@ -369,14 +369,17 @@ LONGLONG CProcPerfSource::ReadUptime()
     std::string_view text(buffer, static_cast<size_t>(n));
     text = NextField(text);
     const size_t dot = std::min(text.find('.'), text.size());
+    const std::string_view fraction = text.substr(std::min(dot + 1, text.size()));
     ULONGLONG seconds = 0;
+    // Below the largest second, any seven digits of the fraction still fit.
     if (!ParseDecimal(text.substr(0, dot), seconds) ||
-        seconds > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond) - 1)
+        seconds > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond) - 1 ||
+        !std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     LONGLONG units = static_cast<LONGLONG>(seconds) * kUnitsPerSecond;
     LONGLONG scale = kUnitsPerSecond / 10;
-    for (size_t i = dot + 1; i < text.size() && scale > 0; ++i, scale /= 10)
-        units += (text[i] - '0') * scale;
+    for (size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10)
+        units += (fraction[i] - '0') * scale;
     return units;
 }
 
