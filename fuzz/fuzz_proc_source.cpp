@@ -63,7 +63,9 @@ public:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-fuzz-proc-XXXXXX";
         const char* made = mkdtemp(pattern.data());
         root_ = made ? made : "/nonexistent";
-        for (const char* folder : {"7/task/7", "7/task/8", "9/task/9", "300"})
+        // Thread 10's stat is a folder: it opens, and reading it fails, as the stat of a thread
+        // that ends between the open and the read.
+        for (const char* folder : {"7/task/7", "7/task/8", "9/task/9", "9/task/10/stat", "300"})
             std::filesystem::create_directories(root_ + "/" + folder);
     }
     ~Tree() { std::filesystem::remove_all(root_); }
