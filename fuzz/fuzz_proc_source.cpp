@@ -1,12 +1,13 @@
-// Arbitrary contents of the /proc files the performance source reads (three processes' stat,
-// statm and cmdline, three threads' stat, the machine's stat and uptime), each up to longer than
-// the buffer it is read into, laid out as a small tree under $TMPDIR that the source reads as
-// procfs (its descriptors kept, statm read). One source per input goes through up to four scans,
-// each with a query form of its own; between them files are rewritten in place (truncated, so a
-// kept descriptor reads the new contents, as on procfs) and processes and a thread leave the
-// listing or come back. Every block must be well formed, with the objects asked for, its
-// processes in ascending order and each thread under the process of its identifier, and the
-// working sets a scan of the Process object alone read must be the ones it answers.
+// Arbitrary contents of the /proc files the performance source reads (three processes' stat and
+// statm, two command lines, three threads' stat, the machine's stat and uptime), each up to longer
+// than the buffer it is read into, laid out as a small tree under $TMPDIR that the source reads as
+// procfs (its descriptors kept, statm read), or else as the tree of files it is. One source per
+// input goes through up to four scans, each with a query form of its own; between them files are
+// rewritten in place (truncated, so a kept descriptor reads the new contents, as on procfs) and
+// processes and a thread leave the listing or come back. Every block must be well formed, with
+// the objects asked for, its processes in ascending order and each thread under the process of
+// its identifier, and the working sets a scan of the Process object alone read must be the ones
+// it answers.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <fcntl.h>
@@ -29,7 +30,9 @@ namespace {
 
 using namespace perf_title;
 
-constexpr DWORD kPids[] = {7, 9, 300};  // 300 has no task folder: its threads cannot be listed
+// 300 has no task folder, so its threads cannot be listed, and no command line: it ends while it
+// is read.
+constexpr DWORD kPids[] = {7, 9, 300};
 constexpr int kThread8 = 3;              // the folder 7/task/8, which leaves and comes back too
 constexpr int kHideable = 4;
 constexpr size_t kLongest = 100'000;    // past two growths of the machine stat's buffer
@@ -42,8 +45,8 @@ struct TreeFile {
 constexpr TreeFile kFiles[] = {
     {0, "stat", true},         {0, "statm", false}, {0, "cmdline", false}, {0, "task/7/stat", true},
     {kThread8, "stat", true},  {1, "stat", true},   {1, "statm", false},   {1, "cmdline", false},
-    {1, "task/9/stat", true},  {2, "stat", true},   {2, "statm", false},   {2, "cmdline", false},
-    {-1, "stat", false},       {-1, "uptime", false},
+    {1, "task/9/stat", true},  {2, "stat", true},   {2, "statm", false},   {-1, "stat", false},
+    {-1, "uptime", false},
 };
 constexpr int kFileCount = sizeof kFiles / sizeof kFiles[0];
 
@@ -202,12 +205,14 @@ void CheckObjects(const ReadBlock& block, const CProcPerfSource::Request& reques
 }
 
 // The working sets a scan of the Process object alone read, by ascending identifier, are the
-// ones ScannedWorkingSet answers; any other scan reads none.
-void CheckMemory(const CProcPerfSource& source, bool readMemory)
+// ones ScannedWorkingSet answers; any other scan reads none, and before such a scan none is
+// answered.
+void CheckMemory(const CProcPerfSource& source, bool readMemory, bool readBefore)
 {
     const std::vector<CProcPerfSource::ScannedMemory> memory = source.LastScanMemory();
     if (!readMemory) {
-        if (!memory.empty())
+        ULONGLONG bytes = 0;
+        if (!memory.empty() || (!readBefore && source.ScannedWorkingSet(kPids[0], bytes)))
             Fail("working sets from a scan that reads no statm");
         return;
     }
@@ -224,7 +229,8 @@ void CheckMemory(const CProcPerfSource& source, bool readMemory)
     }
 }
 
-void ScanOnce(CProcPerfSource& source, FuzzedDataProvider& input)
+// Returns whether the scan read statm.
+bool ScanOnce(CProcPerfSource& source, bool likeProcfs, bool readBefore, FuzzedDataProvider& input)
 {
     const std::string name = ValueName(input);
     CProcPerfSource::Request request;
@@ -234,12 +240,14 @@ void ScanOnce(CProcPerfSource& source, FuzzedDataProvider& input)
     if (result != (known ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND))
         Fail("a value name answered against its grammar");
     if (!known)
-        return;
+        return false;
     const ReadBlock block = ReadPerfBlock(bytes);
     if (!block.error.empty())
         Fail(block.error.c_str());
     CheckObjects(block, request);
-    CheckMemory(source, request.process && !request.thread);
+    const bool readMemory = likeProcfs && request.process && !request.thread;
+    CheckMemory(source, readMemory, readBefore);
+    return readMemory;
 }
 
 }  // namespace
@@ -251,7 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree.Hide(0);
     for (int file = 0; file < kFileCount; ++file)
         tree.Write(file, Contents(input));
-    CProcPerfSource source(tree.Root(), CProcPerfSource::TreeReading::kLikeProcfs);
+    const bool likeProcfs = !input.ConsumeBool();
+    CProcPerfSource source(tree.Root(), likeProcfs ? CProcPerfSource::TreeReading::kLikeProcfs
+                                                   : CProcPerfSource::TreeReading::kAsMounted);
+    bool readMemory = false;
     const int scans = input.ConsumeIntegralInRange(1, 4);
     for (int scan = 0; scan < scans; ++scan) {
         if (scan > 0) {
@@ -259,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 tree.Write(input.ConsumeIntegralInRange(0, kFileCount - 1), Contents(input));
         }
         tree.Hide(input.ConsumeIntegral<std::uint8_t>());
-        ScanOnce(source, input);
+        readMemory = ScanOnce(source, likeProcfs, readMemory, input) || readMemory;
     }
     return 0;
 }

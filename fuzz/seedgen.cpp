@@ -182,15 +182,17 @@ void AddContents(ProviderInput& input, const std::string& piece, unsigned copies
     input.Integer(copies - 1, 1);
 }
 
-std::string StatLine(unsigned pid, const std::string& comm, unsigned utime, unsigned startCode)
+std::string StatLine(unsigned pid, const std::string& comm, unsigned utime, unsigned startCode, char state = 'S',
+                     unsigned threads = 2)
 {
-    return std::to_string(pid) + " (" + comm + ") S 1 7 7 0 -1 4194560 500 0 0 0 " + std::to_string(utime) +
-           " 34 0 0 20 0 2 0 123456 1000000 200 18446744073709551615 " + std::to_string(startCode) +
-           " 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+    return std::to_string(pid) + " (" + comm + ") " + state + " 1 7 7 0 -1 4194560 500 0 0 0 " +
+           std::to_string(utime) + " 34 0 0 20 0 " + std::to_string(threads) + " 0 123456 1000000 200 " +
+           "18446744073709551615 " + std::to_string(startCode) + " 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
 }
 
-// The files of fuzz_proc_source's tree in its order: 7 (threads 7 and 8), 9, 300, the machine's.
-void AddTree(ProviderInput& input, const std::string& cpuLines, unsigned cpuCopies)
+// The files of fuzz_proc_source's tree in its order: 7 (threads 7 and 8), 9, 300, the machine's;
+// then whether it is read as procfs.
+void AddTree(ProviderInput& input, const std::string& cpuLines, unsigned cpuCopies, bool likeProcfs = true)
 {
     AddContents(input, StatLine(7, "vt_helper_perf_", 12, 94000000));
     AddContents(input, "1000 250 100 10 0 300 0\n");
@@ -203,9 +205,9 @@ void AddTree(ProviderInput& input, const std::string& cpuLines, unsigned cpuCopi
     AddContents(input, StatLine(9, "kworker/0:1", 5, 0));
     AddContents(input, StatLine(300, "secret", 1, 1));
     AddContents(input, "2000 700 50 3 0 900 0\n");
-    AddContents(input, std::string("secret\0", 7));
     AddContents(input, "cpu  1 2 3 4 5 6 7 0 0 0\n" + cpuLines, cpuCopies);
     AddContents(input, "12345.67 54321.00\n");
+    input.Integer(likeProcfs ? 0 : 1, 1);
 }
 
 // A scan of fuzz_proc_source: the hidden entries (bits: 7, 9, 300, thread 8), the query form
@@ -227,12 +229,14 @@ void WriteProcSourceSeeds(const std::string& dir)
     AddTree(refreshes, "cpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\nintr 1 2 3\n", 1);
     refreshes.Integer(3, 1);  // four scans
     AddScan(refreshes, 0, 0, true);
-    refreshes.Integer(2, 1);  // the process list's next refresh: two files changed in place
+    refreshes.Integer(3, 1);  // the process list's next refresh: files changed in place, 9 a zombie
     refreshes.Integer(0, 1);
     AddContents(refreshes, StatLine(7, "vt_helper_perf_", 40, 94000000));
     refreshes.Integer(1, 1);
     AddContents(refreshes, "1000 260 100 10 0 300 0\n");
-    AddScan(refreshes, 2, 0, false);
+    refreshes.Integer(5, 1);
+    AddContents(refreshes, StatLine(9, "kworker/0:1", 5, 0, 'Z', 1));
+    AddScan(refreshes, 4, 0, false);
     refreshes.Integer(1, 1);  // the thread list of 7, thread 8 gone
     refreshes.Integer(3, 1);
     AddContents(refreshes, StatLine(7, "vt_helper_perf_", 11, 94000000));
@@ -252,6 +256,14 @@ void WriteProcSourceSeeds(const std::string& dir)
     longFiles.Integer(0, 1);
     AddScan(longFiles, 0, 1, true);
     Write(dir + "/proc_source/long_files", longFiles.Bytes());
+
+    ProviderInput asFiles;
+    AddTree(asFiles, "cpu0 1 2 3 4 5 6 7 0 0 0\n", 1, false);
+    asFiles.Integer(1, 1);  // two scans
+    AddScan(asFiles, 0, 0, true);
+    asFiles.Integer(0, 1);
+    AddScan(asFiles, 0, 1, false);
+    Write(dir + "/proc_source/as_files", asFiles.Bytes());
 }
 
 }  // namespace
