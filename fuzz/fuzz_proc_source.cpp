@@ -89,21 +89,25 @@ public:
         }
     }
 
-    // Rewrites the file in place: the same inode, its old contents gone.
+    // Rewrites the file in place: the same inode, its old contents gone. Cut to its new length
+    // after the write rather than emptied before it, which on ext4 would make each close wait
+    // for the disk.
     void Write(int file, std::string contents) const
     {
         if (kFiles[file].statLine)
             std::replace(contents.begin(), contents.end(), '\0', ' ');
         const std::string path = Folder(kFiles[file].folder) + kFiles[file].leaf;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             Fail("a file of the tree cannot be written");
         for (size_t done = 0; done < contents.size();) {
-            const ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+            const ssize_t n = pwrite(fd, contents.data() + done, contents.size() - done, static_cast<off_t>(done));
             if (n <= 0)
                 Fail("a file of the tree cannot be written");
             done += static_cast<size_t>(n);
         }
+        if (ftruncate(fd, static_cast<off_t>(contents.size())) != 0)
+            Fail("a file of the tree cannot be written");
         close(fd);
     }
 
