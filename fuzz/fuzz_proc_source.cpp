@@ -2,12 +2,13 @@
 // statm, two command lines, three threads' stat, the machine's stat and uptime), each up to longer
 // than the buffer it is read into, laid out as a small tree under $TMPDIR that the source reads as
 // procfs (its descriptors kept, statm read), or else as the tree of files it is. One source per
-// input goes through up to four scans, each with a query form of its own; between them files are
-// rewritten in place (truncated, so a kept descriptor reads the new contents, as on procfs) and
-// processes and a thread leave the listing or come back. Every block must be well formed, with
-// the objects asked for, its processes in ascending order and each thread under the process of
-// its identifier, and the working sets a scan of the Process object alone read must be the ones
-// it answers.
+// input, behind a machine's performance tree, goes through up to four scans: each a walk of the
+// reader as a list's refresh walks it, or a query of any value name asked as the registry's
+// callers ask. Between scans files are rewritten in place (same inode, so a kept descriptor
+// reads the new contents, as on procfs) and processes and a thread leave the listing or come
+// back. Every block must be well formed, with the objects asked for, its processes in ascending
+// order and each thread under the process of its identifier, and the working sets a scan of the
+// Process object alone read must be the ones the machine answers.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "perf/PerfData.h"
+#include "platform/LocalMachine.h"
 #include "platform/PerfTitles.h"
 #include "platform/ProcPerfSource.h"
 #include "support/PerfBlockReader.h"
@@ -126,6 +129,47 @@ private:
     bool hidden_[kHideable] = {};
 };
 
+// This machine with the fuzzer's source behind its performance tree, so a reader's queries reach
+// the source as the registry hands them on. The last block a query got whole is kept.
+class TreeMachine : public CLocalMachine {
+public:
+    TreeMachine(const std::string& root, CProcPerfSource::TreeReading reading)
+        : CLocalMachine(root), source_(root, reading)
+    {
+    }
+
+    LONG QueryPerformance(const std::string& valueName, BYTE* data, DWORD* cbData) override
+    {
+        if (IsNameTableValue(valueName))
+            return CLocalMachine::QueryPerformance(valueName, data, cbData);
+        const LONG result = source_.Query(valueName, data, cbData);
+        if (result == ERROR_SUCCESS && data && cbData) {
+            served_.assign(data, data + *cbData);
+            servedName_ = valueName;
+        }
+        return result;
+    }
+    bool ScannedWorkingSet(DWORD processId, ULONGLONG& bytes) const override
+    {
+        return source_.ScannedWorkingSet(processId, bytes);
+    }
+
+    const CProcPerfSource& Source() const { return source_; }
+    // The block and value name of the last whole answer since Forget; an empty name for none.
+    const std::vector<BYTE>& Served() const { return served_; }
+    const std::string& ServedName() const { return servedName_; }
+    void Forget()
+    {
+        served_.clear();
+        servedName_.clear();
+    }
+
+private:
+    CProcPerfSource source_;
+    std::vector<BYTE> served_;
+    std::string servedName_;
+};
+
 // A text taken whole or repeated, so files past every read buffer come from short inputs.
 std::string Contents(FuzzedDataProvider& input)
 {
@@ -153,31 +197,56 @@ std::string ValueName(FuzzedDataProvider& input)
     }
 }
 
-// Asks as the registry's callers do: the size first, or a buffer grown by a kilobyte while it is
-// too small. Either way the retries must be served the block of the first query.
-LONG Ask(CProcPerfSource& source, const std::string& name, FuzzedDataProvider& input, std::vector<BYTE>& block)
+// Asks as the registry's callers do: the size first, or a buffer of any size grown by a kilobyte
+// while it is too small. Either way the retries must be served the block of the first query.
+LONG Ask(TreeMachine& machine, const std::string& name, FuzzedDataProvider& input)
 {
     DWORD size = 0;
     const bool sizeFirst = input.ConsumeBool();
     if (sizeFirst) {
-        if (const LONG result = source.Query(name, nullptr, &size); result != ERROR_SUCCESS)
+        if (const LONG result = machine.QueryPerformance(name, nullptr, &size); result != ERROR_SUCCESS)
             return result;
     } else {
         size = 1 + input.ConsumeIntegral<std::uint16_t>();  // a buffer, however small
     }
+    std::vector<BYTE> block;
     for (;;) {
         block.resize(size);
         DWORD offered = size;
-        const LONG result = source.Query(name, block.data(), &offered);
+        const LONG result = machine.QueryPerformance(name, block.data(), &offered);
         if (result != ERROR_MORE_DATA) {
             if (sizeFirst && result != ERROR_SUCCESS)
                 Fail("a retry after the size is not served");
-            block.resize(result == ERROR_SUCCESS ? offered : 0);
             return result;
         }
         if (offered <= size)
             Fail("more data asked for a buffer large enough");
         size += 1024;
+    }
+}
+
+// The reader's walks of a list's refresh: the process list's (the Process object alone), the
+// threads of a position, or the thread list's (one process's threads).
+void Walk(CPerfData& reader, FuzzedDataProvider& input)
+{
+    PerfInstance record;
+    switch (input.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+        for (BOOL ok = reader.GetFirstProcess(record); ok; ok = reader.GetNextProcess(record)) {
+        }
+        reader.FindProcessInstance(kPids[0], record);
+        break;
+    case 1: {
+        const int parent = input.ConsumeIntegralInRange(0, 4);
+        for (BOOL ok = reader.GetFirstThread(parent, record); ok; ok = reader.GetNextThread(parent, record)) {
+        }
+        break;
+    }
+    default: {
+        const DWORD pid = input.PickValueInArray({kPids[0], kPids[1], kPids[2], DWORD{0}});
+        for (BOOL ok = reader.GetFirstThreadOfProcess(pid, record); ok; ok = reader.GetNextThreadOfProcess(record)) {
+        }
+    }
     }
 }
 
@@ -209,14 +278,13 @@ void CheckObjects(const ReadBlock& block, const CProcPerfSource::Request& reques
 }
 
 // The working sets a scan of the Process object alone read, by ascending identifier, are the
-// ones ScannedWorkingSet answers; any other scan reads none, and before such a scan none is
-// answered.
-void CheckMemory(const CProcPerfSource& source, bool readMemory, bool readBefore)
+// ones the machine answers; any other scan reads none, and before such a scan none is answered.
+void CheckMemory(const TreeMachine& machine, bool readMemory, bool readBefore)
 {
-    const std::vector<CProcPerfSource::ScannedMemory> memory = source.LastScanMemory();
+    const std::vector<CProcPerfSource::ScannedMemory> memory = machine.Source().LastScanMemory();
     if (!readMemory) {
         ULONGLONG bytes = 0;
-        if (!memory.empty() || (!readBefore && source.ScannedWorkingSet(kPids[0], bytes)))
+        if (!memory.empty() || (!readBefore && machine.ScannedWorkingSet(kPids[0], bytes)))
             Fail("working sets from a scan that reads no statm");
         return;
     }
@@ -228,29 +296,33 @@ void CheckMemory(const CProcPerfSource& source, bool readMemory, bool readBefore
                                         [pid](const CProcPerfSource::ScannedMemory& m) { return m.pid == pid; });
         ULONGLONG bytes = 0;
         // A slow machine may let the scan age past its time limit: then nothing is answered.
-        if (source.ScannedWorkingSet(pid, bytes) && (found == memory.end() || found->bytes != bytes))
+        if (machine.ScannedWorkingSet(pid, bytes) && (found == memory.end() || found->bytes != bytes))
             Fail("a working set the scan did not read");
     }
 }
 
-// Returns whether the scan read statm.
-bool ScanOnce(CProcPerfSource& source, bool likeProcfs, bool readBefore, FuzzedDataProvider& input)
+// A reader's walk, or a query of its own; returns whether the scan read statm.
+bool ScanOnce(TreeMachine& machine, CPerfData& reader, bool likeProcfs, bool readBefore, FuzzedDataProvider& input)
 {
-    const std::string name = ValueName(input);
+    machine.Forget();
+    if (input.ConsumeBool()) {
+        Walk(reader, input);
+    } else {
+        const std::string name = ValueName(input);
+        CProcPerfSource::Request request;
+        const bool known = CProcPerfSource::ParseRequest(name, request);
+        if (Ask(machine, name, input) != (known ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND))
+            Fail("a value name answered against its grammar");
+    }
     CProcPerfSource::Request request;
-    const bool known = CProcPerfSource::ParseRequest(name, request);
-    std::vector<BYTE> bytes;
-    const LONG result = Ask(source, name, input, bytes);
-    if (result != (known ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND))
-        Fail("a value name answered against its grammar");
-    if (!known)
-        return false;
-    const ReadBlock block = ReadPerfBlock(bytes);
+    if (!CProcPerfSource::ParseRequest(machine.ServedName(), request))
+        return false;  // no block was served
+    const ReadBlock block = ReadPerfBlock(machine.Served());
     if (!block.error.empty())
         Fail(block.error.c_str());
     CheckObjects(block, request);
     const bool readMemory = likeProcfs && request.process && !request.thread;
-    CheckMemory(source, readMemory, readBefore);
+    CheckMemory(machine, readMemory, readBefore);
     return readMemory;
 }
 
@@ -264,8 +336,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int file = 0; file < kFileCount; ++file)
         tree.Write(file, Contents(input));
     const bool likeProcfs = !input.ConsumeBool();
-    CProcPerfSource source(tree.Root(), likeProcfs ? CProcPerfSource::TreeReading::kLikeProcfs
-                                                   : CProcPerfSource::TreeReading::kAsMounted);
+    TreeMachine machine(tree.Root(), likeProcfs ? CProcPerfSource::TreeReading::kLikeProcfs
+                                                : CProcPerfSource::TreeReading::kAsMounted);
+    CPerfData reader(machine);
+    reader.ConnectLocal();
     bool readMemory = false;
     const int scans = input.ConsumeIntegralInRange(1, 4);
     for (int scan = 0; scan < scans; ++scan) {
@@ -274,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 tree.Write(input.ConsumeIntegralInRange(0, kFileCount - 1), Contents(input));
         }
         tree.Hide(input.ConsumeIntegral<std::uint8_t>());
-        readMemory = ScanOnce(source, likeProcfs, readMemory, input) || readMemory;
+        readMemory = ScanOnce(machine, reader, likeProcfs, readMemory, input) || readMemory;
     }
     return 0;
 }

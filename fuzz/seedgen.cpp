@@ -210,17 +210,29 @@ void AddTree(ProviderInput& input, const std::string& cpuLines, unsigned cpuCopi
     input.Integer(likeProcfs ? 0 : 1, 1);
 }
 
-// A scan of fuzz_proc_source: the hidden entries (bits: 7, 9, 300, thread 8), the query form
-// (0 the Process object, 1 both objects, 2 the threads of one process), and how it is asked.
-void AddScan(ProviderInput& input, unsigned hidden, unsigned form, bool sizeFirst, unsigned pidChoice = 0)
+// A scan of fuzz_proc_source: the hidden entries (bits: 7, 9, 300, thread 8), then a walk of the
+// reader (0 the processes, 1 the threads of a position, 2 the threads of one of 7, 9, 300, 0).
+void AddWalk(ProviderInput& input, unsigned hidden, unsigned walk, unsigned choice = 0)
 {
     input.Integer(hidden, 1);
+    input.Integer(1, 1);
+    input.Integer(walk, 1);
+    if (walk > 0)
+        input.Integer(choice, 1);
+}
+
+// Or a query of its own (0 the Process object, 1 both objects, 2 the threads of one process),
+// asked for the size first or with a buffer of 100 bytes, grown as the registry's callers grow it.
+void AddQuery(ProviderInput& input, unsigned hidden, unsigned form, bool sizeFirst, unsigned pidChoice = 0)
+{
+    input.Integer(hidden, 1);
+    input.Integer(0, 1);
     input.Integer(form, 1);
     if (form == 2)
         input.Integer(pidChoice, 1);
     input.Integer(sizeFirst ? 1 : 0, 1);
     if (!sizeFirst)
-        input.Integer(99, 2);  // a buffer of 100 bytes, grown as the registry's callers grow it
+        input.Integer(99, 2);
 }
 
 void WriteProcSourceSeeds(const std::string& dir)
@@ -228,7 +240,7 @@ void WriteProcSourceSeeds(const std::string& dir)
     ProviderInput refreshes;
     AddTree(refreshes, "cpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\nintr 1 2 3\n", 1);
     refreshes.Integer(3, 1);  // four scans
-    AddScan(refreshes, 0, 0, true);
+    AddWalk(refreshes, 0, 0);
     refreshes.Integer(3, 1);  // the process list's next refresh: files changed in place, 9 a zombie
     refreshes.Integer(0, 1);
     AddContents(refreshes, StatLine(7, "vt_helper_perf_", 40, 94000000));
@@ -236,13 +248,13 @@ void WriteProcSourceSeeds(const std::string& dir)
     AddContents(refreshes, "1000 260 100 10 0 300 0\n");
     refreshes.Integer(5, 1);
     AddContents(refreshes, StatLine(9, "kworker/0:1", 5, 0, 'Z', 1));
-    AddScan(refreshes, 4, 0, false);
+    AddQuery(refreshes, 4, 0, false);
     refreshes.Integer(1, 1);  // the thread list of 7, thread 8 gone
     refreshes.Integer(3, 1);
     AddContents(refreshes, StatLine(7, "vt_helper_perf_", 11, 94000000));
-    AddScan(refreshes, 8, 2, true, 0);
+    AddWalk(refreshes, 8, 2, 0);
     refreshes.Integer(0, 1);
-    AddScan(refreshes, 0, 1, false);
+    AddQuery(refreshes, 0, 1, true);
     Write(dir + "/proc_source/refreshes", refreshes.Bytes());
 
     // Files past their read buffers: the machine's stat past 16 KB of processor lines.
@@ -252,17 +264,17 @@ void WriteProcSourceSeeds(const std::string& dir)
     ProviderInput longFiles;
     AddTree(longFiles, processors, 20);
     longFiles.Integer(1, 1);  // two scans
-    AddScan(longFiles, 0, 0, true);
+    AddWalk(longFiles, 0, 0);
     longFiles.Integer(0, 1);
-    AddScan(longFiles, 0, 1, true);
+    AddWalk(longFiles, 0, 1, 1);
     Write(dir + "/proc_source/long_files", longFiles.Bytes());
 
     ProviderInput asFiles;
     AddTree(asFiles, "cpu0 1 2 3 4 5 6 7 0 0 0\n", 1, false);
     asFiles.Integer(1, 1);  // two scans
-    AddScan(asFiles, 0, 0, true);
+    AddQuery(asFiles, 0, 0, true);
     asFiles.Integer(0, 1);
-    AddScan(asFiles, 0, 1, false);
+    AddWalk(asFiles, 0, 2, 1);
     Write(dir + "/proc_source/as_files", asFiles.Bytes());
 }
 
