@@ -12,7 +12,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +35,9 @@ using namespace perf_title;
 // 300 has no task folder, so its threads cannot be listed, and no command line: it ends while it
 // is read.
 constexpr DWORD kPids[] = {7, 9, 300};
-constexpr int kThread8 = 3;              // the folder 7/task/8, which leaves and comes back too
+constexpr int kThread8 = 3;           // the folder 7/task/8, which leaves and comes back too
 constexpr int kHideable = 4;
-constexpr size_t kLongest = 100'000;    // past two growths of the machine stat's buffer
+constexpr size_t kLongest = 100'000;  // past two growths of the machine stat's buffer
 
 struct TreeFile {
     int folder;  // an index of kPids, kThread8, or -1 for the root
@@ -309,8 +308,8 @@ bool ScanOnce(TreeMachine& machine, CPerfData& reader, bool likeProcfs, bool rea
         Walk(reader, input);
     } else {
         const std::string name = ValueName(input);
-        CProcPerfSource::Request request;
-        const bool known = CProcPerfSource::ParseRequest(name, request);
+        CProcPerfSource::Request parsed;
+        const bool known = CProcPerfSource::ParseRequest(name, parsed);
         if (Ask(machine, name, input) != (known ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND))
             Fail("a value name answered against its grammar");
     }
