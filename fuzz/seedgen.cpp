@@ -175,6 +175,109 @@ void WriteProcSeeds(const std::string& dir)
           "[scalable/apps]\nSize=64\nMinSize=8\nMaxSize=512\nType=Scalable\n");
 }
 
+// A file of the tree as fuzz_proc_source takes it: a text and how many times it is repeated.
+void AddContents(ProviderInput& input, const std::string& piece, unsigned copies = 1)
+{
+    input.Text(piece);
+    input.Integer(copies - 1, 1);
+}
+
+std::string StatLine(unsigned pid, const std::string& comm, unsigned utime, unsigned startCode, char state = 'S',
+                     unsigned threads = 2)
+{
+    return std::to_string(pid) + " (" + comm + ") " + state + " 1 7 7 0 -1 4194560 500 0 0 0 " +
+           std::to_string(utime) + " 34 0 0 20 0 " + std::to_string(threads) + " 0 123456 1000000 200 " +
+           "18446744073709551615 " + std::to_string(startCode) + " 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0\n";
+}
+
+// The files of fuzz_proc_source's tree in its order: 7 (threads 7 and 8), 9, 300, the machine's;
+// then whether it is read as procfs.
+void AddTree(ProviderInput& input, const std::string& cpuLines, unsigned cpuCopies, bool likeProcfs = true)
+{
+    AddContents(input, StatLine(7, "vt_helper_perf_", 12, 94000000));
+    AddContents(input, "1000 250 100 10 0 300 0\n");
+    AddContents(input, std::string("/usr/bin/vt_helper_perf_child\0-x\0", 34));
+    AddContents(input, StatLine(7, "vt_helper_perf_", 10, 94000000));
+    AddContents(input, StatLine(8, "worker (a) b", 2, 94000000));
+    AddContents(input, StatLine(9, "kworker/0:1", 5, 0));
+    AddContents(input, "0 0 0 0 0 0 0\n");
+    AddContents(input, "");
+    AddContents(input, StatLine(9, "kworker/0:1", 5, 0));
+    AddContents(input, StatLine(300, "secret", 1, 1));
+    AddContents(input, "2000 700 50 3 0 900 0\n");
+    AddContents(input, "cpu  1 2 3 4 5 6 7 0 0 0\n" + cpuLines, cpuCopies);
+    AddContents(input, "12345.67 54321.00\n");
+    input.Integer(likeProcfs ? 0 : 1, 1);
+}
+
+// A scan of fuzz_proc_source: the hidden entries (bits: 7, 9, 300, thread 8), then a walk of the
+// reader (0 the processes, 1 the threads of a position, 2 the threads of one of 7, 9, 300, 0).
+void AddWalk(ProviderInput& input, unsigned hidden, unsigned walk, unsigned choice = 0)
+{
+    input.Integer(hidden, 1);
+    input.Integer(1, 1);
+    input.Integer(walk, 1);
+    if (walk > 0)
+        input.Integer(choice, 1);
+}
+
+// Or a query of its own (0 the Process object, 1 both objects, 2 the threads of one process),
+// asked for the size first or with a buffer of 100 bytes, grown as the registry's callers grow it.
+void AddQuery(ProviderInput& input, unsigned hidden, unsigned form, bool sizeFirst, unsigned pidChoice = 0)
+{
+    input.Integer(hidden, 1);
+    input.Integer(0, 1);
+    input.Integer(form, 1);
+    if (form == 2)
+        input.Integer(pidChoice, 1);
+    input.Integer(sizeFirst ? 1 : 0, 1);
+    if (!sizeFirst)
+        input.Integer(99, 2);
+}
+
+void WriteProcSourceSeeds(const std::string& dir)
+{
+    ProviderInput refreshes;
+    AddTree(refreshes, "cpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\nintr 1 2 3\n", 1);
+    refreshes.Integer(3, 1);  // four scans
+    AddWalk(refreshes, 0, 0);
+    refreshes.Integer(3, 1);  // the process list's next refresh: files changed in place, 9 a zombie
+    refreshes.Integer(0, 1);
+    AddContents(refreshes, StatLine(7, "vt_helper_perf_", 40, 94000000));
+    refreshes.Integer(1, 1);
+    AddContents(refreshes, "1000 260 100 10 0 300 0\n");
+    refreshes.Integer(5, 1);
+    AddContents(refreshes, StatLine(9, "kworker/0:1", 5, 0, 'Z', 1));
+    AddQuery(refreshes, 4, 0, false);
+    refreshes.Integer(1, 1);  // the thread list of 7, thread 8 gone
+    refreshes.Integer(3, 1);
+    AddContents(refreshes, StatLine(7, "vt_helper_perf_", 11, 94000000));
+    AddWalk(refreshes, 8, 2, 0);
+    refreshes.Integer(0, 1);
+    AddQuery(refreshes, 0, 1, true);
+    Write(dir + "/proc_source/refreshes", refreshes.Bytes());
+
+    // Files past their read buffers: the machine's stat past 16 KB of processor lines.
+    std::string processors;
+    for (int cpu = 0; cpu < 32; ++cpu)
+        processors += "cpu" + std::to_string(cpu) + " 11 12 13 14 15 16 17 18 0 0\n";
+    ProviderInput longFiles;
+    AddTree(longFiles, processors, 20);
+    longFiles.Integer(1, 1);  // two scans
+    AddWalk(longFiles, 0, 0);
+    longFiles.Integer(0, 1);
+    AddWalk(longFiles, 0, 1, 1);
+    Write(dir + "/proc_source/long_files", longFiles.Bytes());
+
+    ProviderInput asFiles;
+    AddTree(asFiles, "cpu0 1 2 3 4 5 6 7 0 0 0\n", 1, false);
+    asFiles.Integer(1, 1);  // two scans
+    AddQuery(asFiles, 0, 0, true);
+    asFiles.Integer(0, 1);
+    AddWalk(asFiles, 0, 2, 1);
+    Write(dir + "/proc_source/as_files", asFiles.Bytes());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -199,12 +302,6 @@ int main(int argc, char** argv)
           "[Options]\nSort%20Type=3\nShow%20Tasks=0\n"
           "[Window]\nShow=3\nLeft=-10\nBottom=1080\n"
           "[Mach%20Names]\nEntries=2\nEntry%231=\\\\\\\\server\nEntry%232=box\n");
-    const std::string stat7 =
-        "7 (vt_helper_perf_) S 1 7 7 0 -1 4194560 500 0 0 0 12 34 0 0 20 0 3 0 123456 1000000 200 "
-        "18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0";
-    const std::string taskStat = "8 (worker (a) b) S 1 7 7 0 -1 0 0 0 0 0 5 6 0 0 20 0 3 0 123457 0 0";
-    Write(dir + "/proc_source/process", Field(stat7) + Field(std::string("/usr/bin/vt_helper_perf_child\0-x\0", 34)) +
-                                            Field(taskStat) + Field(taskStat) + Field("12345.67 54321.00\n") +
-                                            "cpu  1 2 3 4 5 6 7 0 0 0\ncpu0 1 2 3 4 5 6 7 0 0 0\ncpu1 9 9 9 9 9 0 0 0 0 0\n");
+    WriteProcSourceSeeds(dir);
     return 0;
 }

@@ -12,7 +12,8 @@
 // - Scans read processes in ascending identifier order: BeginScan, any Reads, EndScan. EndScan
 //   closes the descriptors of every process the scan did not read.
 // - Descriptors are kept only for a tree on procfs (SetKeeping); a tree of ordinary files goes
-//   on reading a deleted file through its descriptor, so there every read opens by path.
+//   on reading a deleted file through its descriptor, so there every read opens by path, unless
+//   its owner rewrites its files in place only (CProcPerfSource::TreeReading::kLikeProcfs).
 // - At most Budget() descriptors are kept, the soft open-files limit raised to the hard one once
 //   per program. When the limit leaves room, kept descriptors take numbers from 1024 up and the
 //   numbers below, which select() can watch, stay for the rest of the program; else the budget

@@ -138,8 +138,9 @@ LONGLONG MonotonicMs()
 
 }  // namespace
 
-CProcPerfSource::CProcPerfSource(std::string procRoot)
+CProcPerfSource::CProcPerfSource(std::string procRoot, TreeReading reading)
     : root_(std::move(procRoot)),
+      reading_(reading),
       ticksPerSecond_(std::max(1L, sysconf(_SC_CLK_TCK))),
       pageSize_(static_cast<ULONGLONG>(std::max(1L, sysconf(_SC_PAGESIZE))))
 {
@@ -147,41 +148,37 @@ CProcPerfSource::CProcPerfSource(std::string procRoot)
 
 CProcPerfSource::~CProcPerfSource()
 {
-    CloseMachineFiles();
+    CloseMachineStat();
     if (rootFd_ >= 0)
         close(rootFd_);
 }
 
-void CProcPerfSource::CloseMachineFiles()
+void CProcPerfSource::CloseMachineStat()
 {
-    for (int* fd : {&uptimeFd_, &statFd_}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
+    if (statFd_ >= 0)
+        close(statFd_);
+    statFd_ = -1;
 }
 
-// The machine's own files never go away on procfs: they stay open and are read again from the
-// start. Elsewhere (a tree of ordinary files) each read opens the file by its name. One read
-// gives the whole file when it fits the buffer (procfs makes these files at once, so a second
+// The machine's stat never goes away on procfs: it stays open and is read again from the start.
+// A tree of ordinary files opens it by its name for each read, unless it is read kLikeProcfs.
+// One read gives the whole file when it fits the buffer (procfs makes it at once, so a second
 // read at the end would make the whole text again only to find nothing more); a full buffer
 // means the caller needs a larger one.
-ssize_t CProcPerfSource::ReadMachineFile(int& fd, const char* name, char* buffer, size_t size)
+ssize_t CProcPerfSource::ReadMachineStat(char* buffer, size_t size)
 {
-    if (!procfs_)
-        return ReadFileAt(descriptors_, rootFd_, name, buffer, size);
-    if (fd < 0)
-        fd = descriptors_.Open(rootFd_, name);
-    if (fd < 0)
+    if (!keeping_)
+        return ReadFileAt(descriptors_, rootFd_, "stat", buffer, size);
+    if (statFd_ < 0)
+        statFd_ = descriptors_.Open(rootFd_, "stat");
+    if (statFd_ < 0)
         return -1;
     ssize_t n = 0;
     do
-        n = pread(fd, buffer, size, 0);
+        n = pread(statFd_, buffer, size, 0);
     while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        close(fd);
-        fd = -1;
-    }
+    if (n < 0)
+        CloseMachineStat();
     return n;
 }
 
@@ -191,10 +188,11 @@ void CProcPerfSource::SetProcRoot(std::string procRoot)
         close(rootFd_);
     rootFd_ = -1;
     procfs_ = false;
+    keeping_ = false;
     descriptors_.SetKeeping(false);
     threadDescriptors_.SetKeeping(false);
     processDescriptors_.SetKeeping(false);
-    CloseMachineFiles();
+    CloseMachineStat();
     memory_.clear();
     memoryScanMs_ = 0;
     lastScanReadMemory_ = false;
@@ -210,9 +208,10 @@ bool CProcPerfSource::OpenRoot()
     rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statfs fs {};
     procfs_ = rootFd_ >= 0 && fstatfs(rootFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-    descriptors_.SetKeeping(procfs_);
-    threadDescriptors_.SetKeeping(procfs_);
-    processDescriptors_.SetKeeping(procfs_);
+    keeping_ = rootFd_ >= 0 && (procfs_ || reading_ == TreeReading::kLikeProcfs);
+    descriptors_.SetKeeping(keeping_);
+    threadDescriptors_.SetKeeping(keeping_);
+    processDescriptors_.SetKeeping(keeping_);
     return rootFd_ >= 0;
 }
 
@@ -310,7 +309,7 @@ bool CProcPerfSource::Scan(const Request& request)
 void CProcPerfSource::ScanEveryProcess(const Request& request)
 {
     ListProcesses();
-    const bool memory = procfs_ && request.process && !request.thread;
+    const bool memory = keeping_ && request.process && !request.thread;
     if (memory)
         memory_.clear();
     descriptors_.BeginScan();
@@ -364,20 +363,23 @@ bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
 LONGLONG CProcPerfSource::ReadUptime()
 {
     char buffer[128];
-    const ssize_t n = ReadMachineFile(uptimeFd_, "uptime", buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(descriptors_, rootFd_, "uptime", buffer, sizeof buffer);
     if (n <= 0)
         return 0;
     std::string_view text(buffer, static_cast<size_t>(n));
     text = NextField(text);
     const size_t dot = std::min(text.find('.'), text.size());
+    const std::string_view fraction = text.substr(std::min(dot + 1, text.size()));
     ULONGLONG seconds = 0;
+    // Below the largest second, any seven digits of the fraction still fit.
     if (!ParseDecimal(text.substr(0, dot), seconds) ||
-        seconds > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond) - 1)
+        seconds > static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max() / kUnitsPerSecond) - 1 ||
+        !std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     LONGLONG units = static_cast<LONGLONG>(seconds) * kUnitsPerSecond;
     LONGLONG scale = kUnitsPerSecond / 10;
-    for (size_t i = dot + 1; i < text.size() && scale > 0; ++i, scale /= 10)
-        units += (text[i] - '0') * scale;
+    for (size_t i = 0; i < fraction.size() && scale > 0; ++i, scale /= 10)
+        units += (fraction[i] - '0') * scale;
     return units;
 }
 
@@ -389,7 +391,7 @@ void CProcPerfSource::ReadProcessorIdle()
         statBuffer_.resize(16384);
     for (;;) {
         processors_.clear();
-        const ssize_t n = ReadMachineFile(statFd_, "stat", statBuffer_.data(), statBuffer_.size());
+        const ssize_t n = ReadMachineStat(statBuffer_.data(), statBuffer_.size());
         const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
         if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
             wholeFile)

@@ -19,13 +19,13 @@
 // Counters (values in 100-nanosecond units): Process: "% Processor Time" (user + system time,
 // 8 bytes), "ID Process" (4), "Elapsed Time" (the start since boot, 8; the objects' PerfTime is
 // the snapshot's time since boot, PerfFreq 10,000,000: on procfs the clock of /proc/uptime read
-// to the nanosecond, elsewhere the tree's uptime file). Thread: "% Processor Time" (8),
+// to the nanosecond, elsewhere the tree's uptime file, read by its name). Thread: "% Processor Time" (8),
 // "ID Thread" (4), "ID Process" (4).
 //
 // Every file is read relative to the root's descriptor into a stack buffer; a task that
 // disappears while it is being read is left out, and so is one that has exited but has not
-// been reaped (a zombie). On procfs each process's stat (and statm) stays
-// open between scans and is read again at offset 0 (platform/ProcDescriptors.h). A process name
+// been reaped (a zombie). On procfs each process's stat (and statm) and the machine's stat stay
+// open between scans and are read again at offset 0 (platform/ProcDescriptors.h). A process name
 // that the kernel cut to 15 characters is completed from its first argument's base name, read
 // once per process lifetime. One /proc scan per refresh: see Query.
 //
@@ -47,12 +47,21 @@
 
 class CProcPerfSource {
 public:
-    explicit CProcPerfSource(std::string procRoot = "/proc");
+    // How the tree's files are read. kAsMounted: as procfs only when the tree is a procfs mount.
+    // kLikeProcfs: a tree of ordinary files is read as procfs is (descriptors kept and read again
+    // at offset 0, statm read by the Process object alone, working sets served), for a fuzzer or
+    // a test to reach that code with contents of its own; the clock is still the tree's uptime.
+    // Its files must then be rewritten in place (truncated, same inode): a kept descriptor of a
+    // replaced or removed file goes on reading the old contents, where procfs would fail the read
+    // of a reaped task.
+    enum class TreeReading { kAsMounted, kLikeProcfs };
+
+    explicit CProcPerfSource(std::string procRoot = "/proc", TreeReading reading = TreeReading::kAsMounted);
     ~CProcPerfSource();
     CProcPerfSource(const CProcPerfSource&) = delete;
     CProcPerfSource& operator=(const CProcPerfSource&) = delete;
 
-    // Reads another tree laid out like /proc from now on.
+    // Reads another tree laid out like /proc from now on, in the same TreeReading.
     void SetProcRoot(std::string procRoot);
 
     // Answers as RegQueryValueExA does. A query that gets only the size (null data) or
@@ -65,9 +74,11 @@ public:
     // The working set (statm's resident pages in bytes) the last scan read for the process, with
     // the rule of PROCESS_VM_READ applied: 0 for a process this user may not read, a kernel
     // thread or a zombie (their stat shows no code addresses). False when that scan is older than
-    // kScannedMemoryFreshMs, was not of a live procfs tree, or did not see the process.
+    // kScannedMemoryFreshMs, was not of a procfs tree (or one read kLikeProcfs), or did not see
+    // the process.
     bool ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const;
-    // Descriptors kept open between scans (none for a tree that is not procfs).
+    // Descriptors kept open between scans (none for a tree that is not procfs, unless it is read
+    // kLikeProcfs).
     size_t KeptDescriptors() const { return descriptors_.Kept(); }
 
     struct ScannedMemory {
@@ -76,7 +87,7 @@ public:
     };
     // Every working set the last scan read, by ascending pid, with the rule of ScannedWorkingSet
     // applied and without its time limit; empty when that scan read none (it was not of the
-    // Process object alone on a live procfs tree).
+    // Process object alone on a procfs tree or one read kLikeProcfs).
     std::vector<ScannedMemory> LastScanMemory() const;
 
     // What a value name asks for, by the grammar above; a remote machine's source reads the
@@ -139,8 +150,8 @@ private:
     bool ReadProcess(DWORD pid, const Request& request, bool memory);
     bool ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& stat);
     void ReadWorkingSet(DWORD pid, const TaskStat& stat);
-    void CloseMachineFiles();
-    ssize_t ReadMachineFile(int& fd, const char* name, char* buffer, size_t size);
+    void CloseMachineStat();
+    ssize_t ReadMachineStat(char* buffer, size_t size);
     void ScanEveryProcess(const Request& request);
     void ScanOneProcess(const Request& request);
     bool ReadThreads(DWORD pid, DWORD position, bool keep);
@@ -154,13 +165,14 @@ private:
     void WriteThreads(const Request& request, ULONGLONG total);
 
     std::string root_;                 // the tree read, "/proc" when live
+    TreeReading reading_;
     int rootFd_ = -1;                  // open descriptor of root_, or -1
     bool procfs_ = false;              // root_ is a procfs mount: its files are live tasks
-    CProcDescriptors descriptors_;     // kept stat and statm descriptors, procfs only
+    bool keeping_ = false;             // read as procfs: procfs_, or kLikeProcfs
+    CProcDescriptors descriptors_;     // kept stat and statm descriptors, while keeping_
     CProcDescriptors threadDescriptors_;   // kept stat descriptors of one process's threads, by tid
     CProcDescriptors processDescriptors_;  // the kept stat descriptor of that one process
-    int uptimeFd_ = -1;                // procfs only: uptime and stat, kept open; else -1
-    int statFd_ = -1;
+    int statFd_ = -1;                  // the machine's stat kept open while keeping_; else -1
     std::vector<ScannedMemory> memory_;  // working sets of the last scan that read statm, by pid
     LONGLONG memoryScanMs_ = 0;        // CLOCK_MONOTONIC end of that scan; 0: none
     bool lastScanReadMemory_ = false;  // memory_ is the last scan's

@@ -230,4 +230,31 @@ TEST(ProcDescriptors, ATreeOfOrdinaryFilesKeepsNone)
     EXPECT_EQ(ScanProcesses(source).count(20), 0u) << "a removed process is not read through an old descriptor";
 }
 
+// Read like procfs, a tree of files rewritten in place keeps its descriptors, gives its new
+// contents through them and serves the working sets of its statm; its clock stays its uptime.
+TEST(ProcDescriptors, ATreeReadLikeProcfsKeepsItsFilesAndReadsTheirNewContents)
+{
+    ProcFixture fixture;
+    fixture.AddProcess({20, "sh", 10, 0, 50});
+    const auto rewrite = [&](const char* comm, int residentPages) {
+        fixture.Write("20/stat", std::string("20 (") + comm +
+                                     ") S 1 1 1 0 -1 0 0 0 0 0 10 0 0 0 20 0 1 0 50 4096 100 0 4194304 4\n");
+        fixture.Write("20/statm", "300 " + std::to_string(residentPages) + " 10 1 0 40 0\n");
+    };
+    fixture.Write("uptime", "12.5 1.0\n");
+    CProcPerfSource source(fixture.Root(), CProcPerfSource::TreeReading::kLikeProcfs);
+    const ULONGLONG page = static_cast<ULONGLONG>(sysconf(_SC_PAGESIZE));
+    for (const auto& [comm, pages] : {std::pair{"sh", 50}, std::pair{"bash", 80}}) {
+        rewrite(comm, pages);
+        LONGLONG perfTime = 0;
+        EXPECT_EQ(ScanProcesses(source, &perfTime)[20].name, comm);
+        EXPECT_EQ(perfTime, 125'000'000) << "the tree's uptime, not this machine's clock";
+        EXPECT_EQ(source.KeptDescriptors(), 2u) << "stat and statm";
+        const std::vector<CProcPerfSource::ScannedMemory> memory = source.LastScanMemory();
+        ASSERT_EQ(memory.size(), 1u);
+        EXPECT_EQ(memory[0].pid, 20u);
+        EXPECT_EQ(memory[0].bytes, pages * page);
+    }
+}
+
 }  // namespace

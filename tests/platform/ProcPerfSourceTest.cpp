@@ -288,6 +288,30 @@ TEST_F(ProcPerfSourceTest, ReadsOnlyTheFilesTheRequestedObjectsNeed)
         << "nothing of the other processes";
 }
 
+// The snapshot's time is the tree's uptime to the 100 nanoseconds; an uptime that is no number,
+// or too large for the time, gives 0.
+TEST_F(ProcPerfSourceTest, TheSnapshotTimeIsTheTreesUptime)
+{
+    const struct {
+        const char* uptime;
+        LONGLONG perfTime;
+    } cases[] = {
+        {"12.5 1.0\n", 125'000'000},
+        {"7 0\n", 70'000'000},
+        {"3.123456789 0\n", 31'234'567},
+        {"922337203684.9999999 0\n", 9'223'372'036'849'999'999},
+        {"922337203685.0 0\n", 0},
+        {"922337203684.~~~~~~~ 0\n", 0},
+        {"5.x 0\n", 0},
+        {"-5.5 0\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        fixture.Write("uptime", c.uptime);
+        EXPECT_EQ(QueryBlock(source, "20").header.PerfTime.QuadPart, c.perfTime) << c.uptime;
+    }
+}
+
 class ProcPerfRegistryTest : public ProcPerfSourceTest {
 protected:
     void SetUp() override
