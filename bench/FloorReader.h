@@ -97,13 +97,13 @@ inline unsigned long long ParseResident(const char* text)
 
 class FloorReader {
 public:
-    explicit FloorReader(const FloorOptions& o) : o_(o), proc_(open("/proc", O_RDONLY | O_DIRECTORY)) {}
+    explicit FloorReader(const FloorOptions& o) : m_o(o), m_proc(open("/proc", O_RDONLY | O_DIRECTORY)) {}
     ~FloorReader()
     {
-        for (const auto& [key, fd] : open_)
+        for (const auto& [key, fd] : m_open)
             if (fd >= 0)
                 close(fd);
-        close(proc_);
+        close(m_proc);
     }
     FloorReader(const FloorReader&) = delete;
     FloorReader& operator=(const FloorReader&) = delete;
@@ -114,7 +114,7 @@ public:
     {
         unsigned long long sum = 0;
         tasks = 0;
-        ForEachNumber(proc_, [&](const char* pidText) {
+        ForEachNumber(m_proc, [&](const char* pidText) {
             const unsigned pid = static_cast<unsigned>(std::atoi(pidText));
             char path[64];
             char text[1024];
@@ -123,7 +123,7 @@ public:
             std::snprintf(path, sizeof path, "%u/statm", pid);
             sum += ParseResident(Read(Key(pid, 0, 1), path, text, sizeof text));
             ++tasks;
-            if (o_.threads)
+            if (m_o.threads)
                 sum += Threads(pid, tasks);
         });
         return sum;
@@ -139,7 +139,7 @@ private:
     {
         char path[64];
         std::snprintf(path, sizeof path, "%u/task", pid);
-        const int task = openat(proc_, path, O_RDONLY | O_DIRECTORY);
+        const int task = openat(m_proc, path, O_RDONLY | O_DIRECTORY);
         if (task < 0)
             return 0;
         unsigned long long sum = 0;
@@ -160,23 +160,23 @@ private:
     const char* Read(unsigned long long key, const char* path, char* text, size_t size)
     {
         ssize_t n = -1;
-        if (o_.keepOpen) {
-            auto it = open_.find(key);
-            if (it != open_.end()) {
+        if (m_o.keepOpen) {
+            auto it = m_open.find(key);
+            if (it != m_open.end()) {
                 n = pread(it->second, text, size - 1, 0);
                 if (n < 0) {
                     close(it->second);
-                    open_.erase(it);
+                    m_open.erase(it);
                 }
             }
             if (n < 0) {
-                const int fd = openat(proc_, path, O_RDONLY);
+                const int fd = openat(m_proc, path, O_RDONLY);
                 n = fd < 0 ? -1 : pread(fd, text, size - 1, 0);
                 if (fd >= 0)
-                    open_.emplace(key, fd);
+                    m_open.emplace(key, fd);
             }
         } else {
-            const int fd = openat(proc_, path, O_RDONLY);
+            const int fd = openat(m_proc, path, O_RDONLY);
             n = fd < 0 ? -1 : read(fd, text, size - 1);
             if (fd >= 0)
                 close(fd);
@@ -185,9 +185,9 @@ private:
         return text;
     }
 
-    FloorOptions o_;
-    int proc_;
-    std::unordered_map<unsigned long long, int> open_;  // kept descriptors by process, task and file
+    FloorOptions m_o;
+    int m_proc;
+    std::unordered_map<unsigned long long, int> m_open;  // kept descriptors by process, task and file
 };
 
 // Nine more threads of this process, waiting until the object goes: ten in all.

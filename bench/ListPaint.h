@@ -15,18 +15,18 @@ constexpr int kRows = 45;
 // first paint and blinks from then on, unless DisarmAlarms comes before).
 class PaintedList {
 public:
-    PaintedList() : fixture_(kWidth, kHeight, kRows)
+    PaintedList() : m_fixture(kWidth, kHeight, kRows)
     {
         for (int refresh = 0; refresh < 130; ++refresh)
             Refresh(refresh);
         for (int row = 0; row < kRows; row += 9)
-            fixture_.Row(row).SetAlarm(TRUE);
+            m_fixture.Row(row).SetAlarm(TRUE);
     }
     // New readings for every row: other bar widths than before.
     void Refresh(int refresh)
     {
         for (int row = 0; row < kRows; ++row)
-            fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
+            m_fixture.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
                           static_cast<DWORD>((row * 5 + refresh) % 60 + 1));
     }
     // A refresh of a quiet machine: the first busy rows get new readings, the others the same
@@ -35,26 +35,26 @@ public:
     {
         for (int row = 0; row < kRows; ++row)
             if (row < busy)
-                fixture_.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
+                m_fixture.Feed(row, static_cast<DWORD>((row * 7 + refresh * 3) % 100 + 1),
                               static_cast<DWORD>((row * 5 + refresh) % 60 + 1));
             else
-                fixture_.Feed(row, 1, static_cast<DWORD>(row % 4 + 1));
+                m_fixture.Feed(row, 1, static_cast<DWORD>(row % 4 + 1));
     }
     static constexpr int kHistoryPoints = 130;
     // The alarms stay set but cannot fire, as on a machine where none has.
     void DisarmAlarms()
     {
         for (int row = 0; row < kRows; row += 9)
-            fixture_.Row(row).SetAlarmThreshold(101);
+            m_fixture.Row(row).SetAlarmThreshold(101);
     }
-    void Paint() { fixture_.Paint(); }
+    void Paint() { m_fixture.Paint(); }
     // What a refresh invalidates, then the paint of it.
-    void PaintChanges() { fixture_.view.PaintChanges(&fixture_.list); }
-    void SetFullGradient(BOOL on) { fixture_.view.fullGradient = on; }
-    int Rows() const { return fixture_.list.GetCount(); }
+    void PaintChanges() { m_fixture.view.PaintChanges(&m_fixture.list); }
+    void SetFullGradient(BOOL on) { m_fixture.view.fullGradient = on; }
+    int Rows() const { return m_fixture.list.GetCount(); }
 
 private:
-    PaintFixture fixture_;
+    PaintFixture m_fixture;
 };
 
 }  // namespace paint_bench

@@ -55,31 +55,31 @@ inline std::vector<BYTE> HandBuiltSnapshot(int count, ULONGLONG tick)
 class HandBuiltLists {
 public:
     explicit HandBuiltLists(int count)
-        : blocks_{HandBuiltSnapshot(count, 1), HandBuiltSnapshot(count, 2)}, machine_(8), list_(&view_, machine_)
+        : m_blocks{HandBuiltSnapshot(count, 1), HandBuiltSnapshot(count, 2)}, m_machine(8), m_list(&m_view, m_machine)
     {
-        machine_.ServeBlock(blocks_[0]);
-        list_.Refresh(FALSE);  // makes the rows
+        m_machine.ServeBlock(m_blocks[0]);
+        m_list.Refresh(FALSE);  // makes the rows
     }
     // Serves the other moment to the next refresh.
     void NextSnapshot()
     {
-        next_ ^= 1;
-        machine_.ServeBlock(blocks_[next_]);
+        m_next ^= 1;
+        m_machine.ServeBlock(m_blocks[m_next]);
     }
-    CProcessList& List() { return list_; }
+    CProcessList& List() { return m_list; }
 
 private:
-    std::vector<BYTE> blocks_[2];
-    ModelMachine machine_;
-    FakeListView view_;
-    CProcessList list_;
-    int next_ = 0;
+    std::vector<BYTE> m_blocks[2];
+    ModelMachine m_machine;
+    FakeListView m_view;
+    CProcessList m_list;
+    int m_next = 0;
 };
 
 // This machine, its process operations and a settings store of its own, for live lists.
 class LiveMachine : public CLocalMachine {
 public:
-    LiveMachine() { SetProcessOps(&ops_); }
+    LiveMachine() { SetProcessOps(&m_ops); }
     ~LiveMachine() { SetProcessOps(nullptr); }
     LiveMachine(const LiveMachine&) = delete;
     LiveMachine& operator=(const LiveMachine&) = delete;
@@ -87,8 +87,8 @@ public:
     FakeListView view;
 
 private:
-    TempSettings settings_;
-    ProcessOps ops_{this};
+    TempSettings m_settings;
+    ProcessOps m_ops{this};
 };
 
 // A process-list refresh as the program's costs it: the rest of the refresh on this thread and

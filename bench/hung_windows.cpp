@@ -42,7 +42,7 @@ public:
     }
     ~StoppedClients()
     {
-        for (pid_t pid : pids_) {
+        for (pid_t pid : m_pids) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
@@ -50,10 +50,10 @@ public:
     StoppedClients(const StoppedClients&) = delete;
     StoppedClients& operator=(const StoppedClients&) = delete;
 
-    bool AllReady() const { return ready_ == 2 * kClientsOfEachKind; }
+    bool AllReady() const { return m_ready == 2 * kClientsOfEachKind; }
     void Stop() const
     {
-        for (pid_t pid : pids_)
+        for (pid_t pid : m_pids)
             kill(pid, SIGSTOP);
     }
 
@@ -81,14 +81,14 @@ private:
         close(ready[1]);
         char line = 0;
         if (pid > 0) {
-            pids_.push_back(pid);
-            ready_ += read(ready[0], &line, 1) == 1 ? 1 : 0;
+            m_pids.push_back(pid);
+            m_ready += read(ready[0], &line, 1) == 1 ? 1 : 0;
         }
         close(ready[0]);
     }
 
-    std::vector<pid_t> pids_;
-    int ready_ = 0;
+    std::vector<pid_t> m_pids;
+    int m_ready = 0;
 };
 
 int MarkedRows(const CProcessList& list)

@@ -65,12 +65,12 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "vt_bench_maps_XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             return;
-        folder_ = pattern;
+        m_folder = pattern;
         const long page = sysconf(_SC_PAGESIZE);
         for (int i = 0; i < count; ++i) {
             char name[24];
             std::snprintf(name, sizeof name, "m%d", i);
-            const std::string path = (folder_ / name).string();
+            const std::string path = (m_folder / name).string();
             const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd < 0 || ftruncate(fd, page) != 0) {
                 if (fd >= 0)
@@ -83,24 +83,24 @@ public:
             close(fd);
             if (at == MAP_FAILED)
                 return;
-            mappings_.push_back(at);
+            m_mappings.push_back(at);
         }
     }
     ~MappedFiles()
     {
-        for (void* at : mappings_)
+        for (void* at : m_mappings)
             munmap(at, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
         std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(m_folder, ignored);
     }
     MappedFiles(const MappedFiles&) = delete;
     MappedFiles& operator=(const MappedFiles&) = delete;
 
-    size_t Count() const { return mappings_.size(); }
+    size_t Count() const { return m_mappings.size(); }
 
 private:
-    std::filesystem::path folder_;
-    std::vector<void*> mappings_;
+    std::filesystem::path m_folder;
+    std::vector<void*> m_mappings;
 };
 
 void OwnModules(benchmark::State& state)

@@ -32,10 +32,10 @@ void WriteNames(int count)
 // A configuration home of its own for the run, removed afterwards.
 class TempHome {
 public:
-    TempHome() { qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit()); }
+    TempHome() { qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit()); }
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
 };
 
 void SaveNames(benchmark::State& state)

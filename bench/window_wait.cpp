@@ -136,26 +136,26 @@ public:
     {
         if (procs == 0)
             return;
-        const int out = Start({"loadgen", "--procs", std::to_string(procs), "--seconds", "3600"}, pid_);
-        ready_ = FirstLine(out, 300'000).starts_with("ready");
+        const int out = Start({"loadgen", "--procs", std::to_string(procs), "--seconds", "3600"}, m_pid);
+        m_ready = FirstLine(out, 300'000).starts_with("ready");
         if (out >= 0)
             close(out);
     }
     ~Population()
     {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
     }
     Population(const Population&) = delete;
     Population& operator=(const Population&) = delete;
 
-    bool Ready() const { return pid_ == 0 || ready_; }
+    bool Ready() const { return m_pid == 0 || m_ready; }
 
 private:
-    pid_t pid_ = 0;
-    bool ready_ = false;
+    pid_t m_pid = 0;
+    bool m_ready = false;
 };
 
 struct Floor {
@@ -213,8 +213,8 @@ double Longest(const std::vector<double>& values)
 class InputProbe : public QObject {
 public:
     InputProbe()
-        : poster_([this] {
-              while (!stop_) {
+        : m_poster([this] {
+              while (!m_stop) {
                   QCoreApplication::postEvent(this, new Stamped());
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
               }
@@ -223,21 +223,21 @@ public:
     }
     ~InputProbe() override
     {
-        stop_ = true;
-        poster_.join();
+        m_stop = true;
+        m_poster.join();
         QCoreApplication::removePostedEvents(this);
     }
     InputProbe(const InputProbe&) = delete;
     InputProbe& operator=(const InputProbe&) = delete;
 
-    double Longest() const { return longest_; }
+    double Longest() const { return m_longest; }
 
 protected:
     bool event(QEvent* event) override
     {
         if (event->type() != kStamped)
             return QObject::event(event);
-        longest_ = std::max(longest_, Ms(Clock::now() - static_cast<Stamped*>(event)->posted));
+        m_longest = std::max(m_longest, Ms(Clock::now() - static_cast<Stamped*>(event)->posted));
         return true;
     }
 
@@ -248,9 +248,9 @@ private:
         Clock::time_point posted = Clock::now();
     };
 
-    double longest_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread poster_;
+    double m_longest = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_poster;
 };
 
 // The refreshes run from a timer of the event loop, as the view's do, with the input probe on.

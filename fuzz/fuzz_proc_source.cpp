@@ -67,27 +67,27 @@ public:
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantrel-fuzz-proc-XXXXXX";
         const char* made = mkdtemp(pattern.data());
-        root_ = made ? made : "/nonexistent";
+        m_root = made ? made : "/nonexistent";
         // Thread 10's stat is a folder: it opens, and reading it fails, as the stat of a thread
         // that ends between the open and the read.
         for (const char* folder : {"7/task/7", "7/task/8", "9/task/9", "9/task/10/stat", "300"})
-            std::filesystem::create_directories(root_ + "/" + folder);
+            std::filesystem::create_directories(m_root + "/" + folder);
     }
-    ~Tree() { std::filesystem::remove_all(root_); }
+    ~Tree() { std::filesystem::remove_all(m_root); }
 
-    const std::string& Root() const { return root_; }
+    const std::string& Root() const { return m_root; }
 
     void Hide(unsigned mask)
     {
         for (int entry = 0; entry < kHideable; ++entry) {
             const bool hide = (mask >> entry) & 1;
-            if (hide == hidden_[entry])
+            if (hide == m_hidden[entry])
                 continue;
             const std::string shown = Parent(entry) + Name(entry, false);
             const std::string renamed = Parent(entry) + Name(entry, true);
             if (hide ? rename(shown.c_str(), renamed.c_str()) : rename(renamed.c_str(), shown.c_str()))
                 Fail("the tree cannot be rearranged");
-            hidden_[entry] = hide;
+            m_hidden[entry] = hide;
         }
     }
 
@@ -118,14 +118,14 @@ private:
     {
         return (hidden ? "." : "") + std::to_string(entry == kThread8 ? 8 : kPids[entry]);
     }
-    std::string Parent(int entry) const { return entry == kThread8 ? Folder(0) + "task/" : root_ + "/"; }
+    std::string Parent(int entry) const { return entry == kThread8 ? Folder(0) + "task/" : m_root + "/"; }
     std::string Folder(int entry) const
     {
-        return entry < 0 ? root_ + "/" : Parent(entry) + Name(entry, hidden_[entry]) + "/";
+        return entry < 0 ? m_root + "/" : Parent(entry) + Name(entry, m_hidden[entry]) + "/";
     }
 
-    std::string root_;
-    bool hidden_[kHideable] = {};
+    std::string m_root;
+    bool m_hidden[kHideable] = {};
 };
 
 // This machine with the fuzzer's source behind its performance tree, so a reader's queries reach
@@ -133,7 +133,7 @@ private:
 class TreeMachine : public CLocalMachine {
 public:
     TreeMachine(const std::string& root, CProcPerfSource::TreeReading reading)
-        : CLocalMachine(root), source_(root, reading)
+        : CLocalMachine(root), m_source(root, reading)
     {
     }
 
@@ -141,32 +141,32 @@ public:
     {
         if (IsNameTableValue(valueName))
             return CLocalMachine::QueryPerformance(valueName, data, cbData);
-        const LONG result = source_.Query(valueName, data, cbData);
+        const LONG result = m_source.Query(valueName, data, cbData);
         if (result == ERROR_SUCCESS && data && cbData) {
-            served_.assign(data, data + *cbData);
-            servedName_ = valueName;
+            m_served.assign(data, data + *cbData);
+            m_servedName = valueName;
         }
         return result;
     }
     bool ScannedWorkingSet(DWORD processId, ULONGLONG& bytes) const override
     {
-        return source_.ScannedWorkingSet(processId, bytes);
+        return m_source.ScannedWorkingSet(processId, bytes);
     }
 
-    const CProcPerfSource& Source() const { return source_; }
+    const CProcPerfSource& Source() const { return m_source; }
     // The block and value name of the last whole answer since Forget; an empty name for none.
-    const std::vector<BYTE>& Served() const { return served_; }
-    const std::string& ServedName() const { return servedName_; }
+    const std::vector<BYTE>& Served() const { return m_served; }
+    const std::string& ServedName() const { return m_servedName; }
     void Forget()
     {
-        served_.clear();
-        servedName_.clear();
+        m_served.clear();
+        m_servedName.clear();
     }
 
 private:
-    CProcPerfSource source_;
-    std::vector<BYTE> served_;
-    std::string servedName_;
+    CProcPerfSource m_source;
+    std::vector<BYTE> m_served;
+    std::string m_servedName;
 };
 
 // A text taken whole or repeated, so files past every read buffer come from short inputs.

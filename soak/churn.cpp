@@ -91,7 +91,7 @@ struct Counts {
 
 class Generator {
 public:
-    explicit Generator(double rate) : interval_(std::chrono::duration<double>(1.0 / rate)) {}
+    explicit Generator(double rate) : m_interval(std::chrono::duration<double>(1.0 / rate)) {}
 
     void Run(Clock::time_point until, bool forever)
     {
@@ -99,7 +99,7 @@ public:
         while (!stopRequested && (forever || Clock::now() < until)) {
             if (Clock::now() >= next) {
                 Start();
-                next += std::chrono::duration_cast<Clock::duration>(interval_);
+                next += std::chrono::duration_cast<Clock::duration>(m_interval);
             }
             EndExpired();
             Reap(WNOHANG);
@@ -108,29 +108,29 @@ public:
         EndAll();
     }
 
-    const Counts& GetCounts() const { return counts_; }
+    const Counts& GetCounts() const { return m_counts; }
 
 private:
     void Start()
     {
-        const Kind kind = PickKind(random_);
-        const int lifeMs = 200 + static_cast<int>(random_() % 2300);
+        const Kind kind = PickKind(m_random);
+        const int lifeMs = 200 + static_cast<int>(m_random() % 2300);
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0)
-            BeChild(kind, random_, parent);
+            BeChild(kind, m_random, parent);
         if (pid < 0)
             return;
-        ++counts_.started;
-        counts_.windows += kind == Kind::Window ? 1 : 0;
-        counts_.stopped += kind == Kind::StoppedWindow ? 1 : 0;
-        alive_[pid] = Clock::now() + std::chrono::milliseconds(lifeMs);
+        ++m_counts.started;
+        m_counts.windows += kind == Kind::Window ? 1 : 0;
+        m_counts.stopped += kind == Kind::StoppedWindow ? 1 : 0;
+        m_alive[pid] = Clock::now() + std::chrono::milliseconds(lifeMs);
     }
 
     void EndExpired()
     {
         const Clock::time_point now = Clock::now();
-        for (auto& [pid, end] : alive_)
+        for (auto& [pid, end] : m_alive)
             if (end <= now && end != Clock::time_point::max()) {
                 kill(pid, SIGKILL);
                 end = Clock::time_point::max();  // ended, to be reaped
@@ -144,21 +144,21 @@ private:
             const pid_t pid = waitpid(-1, nullptr, flags);
             if (pid <= 0)
                 return;
-            counts_.ended += alive_.erase(pid) ? 1 : 0;
+            m_counts.ended += m_alive.erase(pid) ? 1 : 0;
         }
     }
 
     void EndAll()
     {
-        for (const auto& [pid, end] : alive_)
+        for (const auto& [pid, end] : m_alive)
             kill(pid, SIGKILL);
         Reap(0);
     }
 
-    std::chrono::duration<double> interval_;
-    std::mt19937 random_{std::random_device{}()};
-    std::map<pid_t, Clock::time_point> alive_;  // children not yet reaped, by the end of their life
-    Counts counts_;
+    std::chrono::duration<double> m_interval;
+    std::mt19937 m_random{std::random_device{}()};
+    std::map<pid_t, Clock::time_point> m_alive;  // children not yet reaped, by the end of their life
+    Counts m_counts;
 };
 
 }  // namespace

@@ -162,29 +162,29 @@ double GrowthAtEqualRows(const std::vector<MemorySample>& samples, double from, 
 class SoakDriver {
 public:
     SoakDriver(int seconds, std::string reportPath)
-        : seconds_(seconds), reportPath_(std::move(reportPath)), probe_([this] { Refreshed(); })
+        : m_seconds(seconds), m_reportPath(std::move(reportPath)), m_probe([this] { Refreshed(); })
     {
-        QObject::connect(&steps_, &QTimer::timeout, [this] { Step(); });
-        steps_.start(400);
-        baselineAt_ = std::min(60, std::max(5, seconds_ / 4));
-        window_ = std::min(30, std::max(5, seconds_ / 10));
+        QObject::connect(&m_steps, &QTimer::timeout, [this] { Step(); });
+        m_steps.start(400);
+        m_baselineAt = std::min(60, std::max(5, m_seconds / 4));
+        m_window = std::min(30, std::max(5, m_seconds / 10));
     }
 
 private:
-    double Elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+    double Elapsed() const { return std::chrono::duration<double>(Clock::now() - m_started).count(); }
 
     void Step()
     {
         CMainFrame* frame = CProgramProbe::Frame();
         if (!frame || !CProgramProbe::View())
             return;
-        if (!running_) {
-            running_ = true;
-            started_ = Clock::now();
+        if (!m_running) {
+            m_running = true;
+            m_started = Clock::now();
             Execute(ID_SPEED_HIGH);
             return;
         }
-        if (Elapsed() >= seconds_) {
+        if (Elapsed() >= m_seconds) {
             Finish(*frame);
             return;
         }
@@ -194,7 +194,7 @@ private:
         }
         if (WatchRemoteOrNot())
             return;
-        const int share = static_cast<int>(random_() % 100);
+        const int share = static_cast<int>(m_random() % 100);
         if (share < kDoubleClickShare) {
             DoubleClickARow();
             return;
@@ -206,7 +206,7 @@ private:
         int total = 0;
         for (const auto& command : kCommands)
             total += command.weight;
-        int roll = static_cast<int>(random_() % static_cast<unsigned>(total));
+        int roll = static_cast<int>(m_random() % static_cast<unsigned>(total));
         for (const auto& command : kCommands) {
             if (roll < command.weight) {
                 Execute(command.id);
@@ -218,7 +218,7 @@ private:
 
     void Execute(UINT id)
     {
-        ++commands_[id];
+        ++m_commands[id];
         CProgramProbe::Frame()->GetCommandRouter().Execute(id);
     }
 
@@ -229,7 +229,7 @@ private:
         CQuillonView* view = CProgramProbe::View();
         CBaseList* list = view->GetCurrentList();
         const int visible = std::max(1, view->GetVisibleRows());
-        const int row = view->GetTopRow() + static_cast<int>(random_() % static_cast<unsigned>(visible + 1));
+        const int row = view->GetTopRow() + static_cast<int>(m_random() % static_cast<unsigned>(visible + 1));
         QPointF at(view->width() / 2.0, view->height() - 2.0);  // below the rows: empty space
         if (row < list->GetCount()) {
             const RECT name = list->GetAt(row)->GetRect(2);
@@ -239,7 +239,7 @@ private:
         QMouseEvent click(QEvent::MouseButtonDblClick, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(view, &click);
-        ++doubleClicks_;
+        ++m_doubleClicks;
     }
 
     // The row menu on a visible process row, then one of its commands; the dialogs close
@@ -248,10 +248,10 @@ private:
     {
         CQuillonView* view = CProgramProbe::View();
         CBaseList* list = view->GetCurrentList();
-        if (!list->IsProcessList() || list->GetCount() == 0 || remote_)
+        if (!list->IsProcessList() || list->GetCount() == 0 || m_remote)
             return;
         const int visible = std::max(1, std::min(view->GetVisibleRows(), list->GetCount() - view->GetTopRow()));
-        const RECT name = list->GetAt(view->GetTopRow() + static_cast<int>(random_() % static_cast<unsigned>(visible)))
+        const RECT name = list->GetAt(view->GetTopRow() + static_cast<int>(m_random() % static_cast<unsigned>(visible)))
                               ->GetRect(2);
         const QPoint at((name.left + name.right) / 2, (name.top + name.bottom) / 2);
         CloseWhatOpensNext();
@@ -260,78 +260,78 @@ private:
         const CListEntry* row = view->GetContextEntry();
         if (!row)
             return;
-        if (row->Label().starts_with("churn-") && !row->IsStale() && random_() % 2 == 0) {
-            ++ended_;
+        if (row->Label().starts_with("churn-") && !row->IsStale() && m_random() % 2 == 0) {
+            ++m_ended;
             Execute(ID_KILL);
             return;
         }
         constexpr UINT kDialogs[] = {ID_PROPERTIES, ID_SET_ALARM, ID_OPTIONS_COLORS};
         CloseWhatOpensNext();
-        ++dialogs_;
-        Execute(kDialogs[random_() % std::size(kDialogs)]);
+        ++m_dialogs;
+        Execute(kDialogs[m_random() % std::size(kDialogs)]);
     }
 
     // Switches to the soak's collector and back on the schedule; true when it did either.
     bool WatchRemoteOrNot()
     {
-        if (!collector_.Ready())
+        if (!m_collector.Ready())
             return false;
         const int second = static_cast<int>(Elapsed()) % kRemoteEverySeconds;
         const bool due = second >= kRemoteEverySeconds - kRemoteSeconds;
-        if (due == remote_)
+        if (due == m_remote)
             return false;
-        remote_ = due;
-        ++connects_;
-        skipCheck_ = true;  // the listing before the switch belongs to the other machine
-        CProgramProbe::View()->ConnectTo(remote_ ? collector_.Address() : std::string());
+        m_remote = due;
+        ++m_connects;
+        m_skipCheck = true;  // the listing before the switch belongs to the other machine
+        CProgramProbe::View()->ConnectTo(m_remote ? m_collector.Address() : std::string());
         return true;
     }
 
     void Refreshed()
     {
-        if (!running_)
+        if (!m_running)
             return;
-        if (remote_) {
-            ++remoteRefreshes_;
+        if (m_remote) {
+            ++m_remoteRefreshes;
             return;
         }
         CQuillonView* view = CProgramProbe::View();
         const MemorySample sample{Elapsed(), ResidentBytes(), HeapBytes(),
                                   static_cast<double>(view->GetProcessList().GetCount() + view->GetThreadList().GetCount())};
-        memory_.push_back(sample);
+        m_memory.push_back(sample);
         const auto minute = static_cast<std::size_t>(sample.at / 60);
-        if (minute >= byMinute_.size()) {
-            byMinute_.push_back(sample);
-            rowsByMinute_.push_back(CProgramProbe::View()->GetCurrentList()->GetCount());
+        if (minute >= m_byMinute.size()) {
+            m_byMinute.push_back(sample);
+            m_rowsByMinute.push_back(CProgramProbe::View()->GetCurrentList()->GetCount());
         }
         if (!CProgramProbe::View()->GetCurrentList()->IsProcessList()) {
-            ++threadRefreshes_;
+            ++m_threadRefreshes;
             return;
         }
-        const RowCheck check = probe_.CheckRows();
-        ++checks_;
-        if (checks_ == 1 || skipCheck_) {
-            skipCheck_ = false;
+        const RowCheck check = m_probe.CheckRows();
+        ++m_checks;
+        if (m_checks == 1 || m_skipCheck) {
+            m_skipCheck = false;
             return;  // its "before" listing was taken at no refresh of this machine
         }
-        worst_.missing = std::max(worst_.missing, check.missing);
-        worst_.duplicated = std::max(worst_.duplicated, check.duplicated);
-        worst_.strayRows = std::max(worst_.strayRows, check.strayRows);
-        worst_.unexplained = std::max(worst_.unexplained, check.unexplained);
-        worst_.rows = std::max(worst_.rows, check.rows);
-        worst_.stale = std::max(worst_.stale, check.stale);
-        faults_ += check.missing || check.duplicated || check.strayRows ? 1 : 0;
-        if ((check.missing || check.duplicated || check.strayRows) && firstFault_.empty())
-            firstFault_ = "missing " + std::to_string(check.missing) + " duplicated " +
+        m_worst.missing = std::max(m_worst.missing, check.missing);
+        m_worst.duplicated = std::max(m_worst.duplicated, check.duplicated);
+        m_worst.strayRows = std::max(m_worst.strayRows, check.strayRows);
+        m_worst.unexplained = std::max(m_worst.unexplained, check.unexplained);
+        m_worst.rows = std::max(m_worst.rows, check.rows);
+        m_worst.stale = std::max(m_worst.stale, check.stale);
+        m_faults += check.missing || check.duplicated || check.strayRows ? 1 : 0;
+        if ((check.missing || check.duplicated || check.strayRows) && m_firstFault.empty())
+            m_firstFault = "missing " + std::to_string(check.missing) + " duplicated " +
                           std::to_string(check.duplicated) + " stray " + std::to_string(check.strayRows) +
                           " at " + std::to_string(static_cast<int>(Elapsed())) + " s";
-        minCurrent_ = std::min(minCurrent_, check.current);
-        maxCurrent_ = std::max(maxCurrent_, check.current);
+        m_minCurrent = std::min(m_minCurrent, check.current);
+        m_maxCurrent = std::max(m_maxCurrent, check.current);
     }
 
     void Finish(CMainFrame& frame)
     {
-        steps_.stop();
+        m_steps.stop();
         WriteReport();
         PrintHeapProfile();
         frame.close();
@@ -339,35 +339,35 @@ private:
 
     void WriteReport() const
     {
-        std::ofstream report(reportPath_);
-        const int refreshes = probe_.Refreshes();
-        report << "seconds " << seconds_ << "\nrefreshes " << refreshes << "\nthread_list_refreshes "
-               << threadRefreshes_ << "\nrow_checks " << checks_ << "\nrow_check_faults " << faults_
-               << "\nworst_missing " << worst_.missing << "\nworst_duplicated " << worst_.duplicated
-               << "\nworst_stray " << worst_.strayRows << "\nworst_unexplained " << worst_.unexplained
-               << "\nmost_rows " << worst_.rows << "\nmost_stale " << worst_.stale << "\nfewest_current "
-               << minCurrent_ << "\nmost_current " << maxCurrent_ << "\ndouble_clicks " << doubleClicks_
-               << "\ndialogs " << dialogs_ << "\nprocesses_ended " << ended_ << "\nremote_connects " << connects_
-               << "\nremote_refreshes " << remoteRefreshes_;
+        std::ofstream report(m_reportPath);
+        const int refreshes = m_probe.Refreshes();
+        report << "seconds " << m_seconds << "\nrefreshes " << refreshes << "\nthread_list_refreshes "
+               << m_threadRefreshes << "\nrow_checks " << m_checks << "\nrow_check_faults " << m_faults
+               << "\nworst_missing " << m_worst.missing << "\nworst_duplicated " << m_worst.duplicated
+               << "\nworst_stray " << m_worst.strayRows << "\nworst_unexplained " << m_worst.unexplained
+               << "\nmost_rows " << m_worst.rows << "\nmost_stale " << m_worst.stale << "\nfewest_current "
+               << m_minCurrent << "\nmost_current " << m_maxCurrent << "\ndouble_clicks " << m_doubleClicks
+               << "\ndialogs " << m_dialogs << "\nprocesses_ended " << m_ended << "\nremote_connects " << m_connects
+               << "\nremote_refreshes " << m_remoteRefreshes;
         int commands = 0;
-        for (const auto& [id, count] : commands_)
+        for (const auto& [id, count] : m_commands)
             commands += count;
-        report << "\ncommands " << commands << "\ndistinct_commands " << commands_.size() << "\n";
+        report << "\ncommands " << commands << "\ndistinct_commands " << m_commands.size() << "\n";
         const bool judgeHeap = HeapBytes() != 0;
         const double growth = WriteMemory(report, "rss", &MemorySample::resident);
         const double heapGrowth = judgeHeap ? WriteMemory(report, "heap", &MemorySample::heap) : 0;
         report << "memory_judged " << (judgeHeap ? "heap" : "rss") << "\nrows_by_minute";
-        for (int rows : rowsByMinute_)
+        for (int rows : m_rowsByMinute)
             report << " " << rows;
         report << "\n";
         std::string reasons;
-        if (faults_)
-            reasons += " rows-do-not-follow-proc(" + firstFault_ + ")";
-        if ((judgeHeap ? heapGrowth : growth) >= 5.0 || memory_.empty())
+        if (m_faults)
+            reasons += " rows-do-not-follow-proc(" + m_firstFault + ")";
+        if ((judgeHeap ? heapGrowth : growth) >= 5.0 || m_memory.empty())
             reasons += " memory-grew";
-        if (refreshes < seconds_ / 5)
+        if (refreshes < m_seconds / 5)
             reasons += " too-few-refreshes";
-        if (seconds_ >= kRemoteEverySeconds && (remoteRefreshes_ == 0 || !collector_.Ready()))
+        if (m_seconds >= kRemoteEverySeconds && (m_remoteRefreshes == 0 || !m_collector.Ready()))
             reasons += " no-remote-machine-watched";
         report << "verdict " << (reasons.empty() ? "pass" : "fail" + reasons) << "\n";
     }
@@ -375,50 +375,50 @@ private:
     // One figure's baseline, final value, growth and minute-by-minute values; the growth.
     double WriteMemory(std::ofstream& report, const char* name, unsigned long long MemorySample::*figure) const
     {
-        const unsigned long long baseline = MedianBetween(memory_, baselineAt_, baselineAt_ + window_, figure);
-        const unsigned long long final = MedianBetween(memory_, seconds_ - window_, seconds_, figure);
-        const double growth = GrowthAtEqualRows(memory_, baselineAt_, figure);
-        report << name << "_baseline_s " << baselineAt_ << "-" << baselineAt_ + window_ << "\n"
+        const unsigned long long baseline = MedianBetween(m_memory, m_baselineAt, m_baselineAt + m_window, figure);
+        const unsigned long long final = MedianBetween(m_memory, m_seconds - m_window, m_seconds, figure);
+        const double growth = GrowthAtEqualRows(m_memory, m_baselineAt, figure);
+        report << name << "_baseline_s " << m_baselineAt << "-" << m_baselineAt + m_window << "\n"
                << name << "_baseline_kb " << baseline / 1024 << "\n"
-               << name << "_final_s " << seconds_ - window_ << "-" << seconds_ << "\n"
+               << name << "_final_s " << m_seconds - m_window << "-" << m_seconds << "\n"
                << name << "_final_kb " << final / 1024 << "\n"
                << name << "_growth_percent " << Growth(baseline, final) << "\n"
                << name << "_growth_at_equal_rows_percent " << growth << "\n"
                << name << "_kb_by_minute";
-        for (const MemorySample& sample : byMinute_)
+        for (const MemorySample& sample : m_byMinute)
             report << " " << sample.*figure / 1024;
         report << "\n";
         return baseline ? growth : 100;
     }
 
-    const int seconds_;
-    const std::string reportPath_;
-    CProgramProbe probe_;
-    PcpDaemon collector_;                    // the remote machine watched now and then
-    QTimer steps_;                           // one command or click per tick
-    std::mt19937 random_{std::random_device{}()};
-    bool running_ = false;                   // the main window is up and the run has begun
-    Clock::time_point started_ = Clock::now();
-    int baselineAt_ = 60;                    // seconds into the run where the memory baseline starts
-    int window_ = 30;                        // seconds of samples the baseline and the final take
-    std::vector<MemorySample> memory_;       // one per refresh
-    std::vector<MemorySample> byMinute_;     // the first of each minute
-    std::vector<int> rowsByMinute_;          // the current list's rows then
-    std::map<UINT, int> commands_;           // carried out, by identifier
-    int doubleClicks_ = 0;
-    int dialogs_ = 0;                        // dialogs opened (and closed again)
-    int ended_ = 0;                          // End Process on a churn process's row
-    bool remote_ = false;                    // the collector is the machine watched now
-    int connects_ = 0;                       // switches to the collector and back
-    int remoteRefreshes_ = 0;
-    bool skipCheck_ = false;                 // the next row check follows a switch of machines
-    int threadRefreshes_ = 0;                // refreshes while the thread list was current
-    int checks_ = 0;                         // process-list refreshes compared with /proc
-    int faults_ = 0;                         // of them, with a missing, doubled or stray row
-    std::string firstFault_;
-    RowCheck worst_;                         // the largest of each figure over the run
-    std::size_t minCurrent_ = ~std::size_t{0};
-    std::size_t maxCurrent_ = 0;
+    const int m_seconds;
+    const std::string m_reportPath;
+    CProgramProbe m_probe;
+    PcpDaemon m_collector;                    // the remote machine watched now and then
+    QTimer m_steps;                           // one command or click per tick
+    std::mt19937 m_random{std::random_device{}()};
+    bool m_running = false;                   // the main window is up and the run has begun
+    Clock::time_point m_started = Clock::now();
+    int m_baselineAt = 60;                    // seconds into the run where the memory baseline starts
+    int m_window = 30;                        // seconds of samples the baseline and the final take
+    std::vector<MemorySample> m_memory;       // one per refresh
+    std::vector<MemorySample> m_byMinute;     // the first of each minute
+    std::vector<int> m_rowsByMinute;          // the current list's rows then
+    std::map<UINT, int> m_commands;           // carried out, by identifier
+    int m_doubleClicks = 0;
+    int m_dialogs = 0;                        // dialogs opened (and closed again)
+    int m_ended = 0;                          // End Process on a churn process's row
+    bool m_remote = false;                    // the collector is the machine watched now
+    int m_connects = 0;                       // switches to the collector and back
+    int m_remoteRefreshes = 0;
+    bool m_skipCheck = false;                 // the next row check follows a switch of machines
+    int m_threadRefreshes = 0;                // refreshes while the thread list was current
+    int m_checks = 0;                         // process-list refreshes compared with /proc
+    int m_faults = 0;                         // of them, with a missing, doubled or stray row
+    std::string m_firstFault;
+    RowCheck m_worst;                         // the largest of each figure over the run
+    std::size_t m_minCurrent = ~std::size_t{0};
+    std::size_t m_maxCurrent = 0;
 };
 
 }  // namespace

@@ -138,22 +138,22 @@ TempHome::TempHome()
 {
     char path[] = "/tmp/vantrel-compare-XXXXXX";
     if (mkdtemp(path))
-        path_ = path;
-    std::filesystem::create_directories(path_ + "/runtime");
-    std::filesystem::permissions(path_ + "/runtime", std::filesystem::perms::owner_all);
+        m_path = path;
+    std::filesystem::create_directories(m_path + "/runtime");
+    std::filesystem::permissions(m_path + "/runtime", std::filesystem::perms::owner_all);
 }
 
 TempHome::~TempHome()
 {
     std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
 }
 
 std::vector<std::string> TempHome::Environment(const std::string& display) const
 {
-    return {"PATH=/usr/bin:/bin", "HOME=" + path_, "XDG_CONFIG_HOME=" + path_ + "/config",
-            "XDG_CACHE_HOME=" + path_ + "/cache", "XDG_RUNTIME_DIR=" + path_ + "/runtime",
+    return {"PATH=/usr/bin:/bin", "HOME=" + m_path, "XDG_CONFIG_HOME=" + m_path + "/config",
+            "XDG_CACHE_HOME=" + m_path + "/cache", "XDG_RUNTIME_DIR=" + m_path + "/runtime",
             "DISPLAY=" + display, "LANG=C.UTF-8", "TERM=xterm-256color"};
 }
 
@@ -164,42 +164,42 @@ LoadGen::LoadGen(int procs, int threads)
     int out[2];
     if (pipe(out) != 0)
         return;
-    pid_ = Spawn({OwnFolder() + "/loadgen", "--procs", std::to_string(procs), "--threads", std::to_string(threads),
+    m_pid = Spawn({OwnFolder() + "/loadgen", "--procs", std::to_string(procs), "--threads", std::to_string(threads),
                   "--seconds", "3600"},
                  {"PATH=/usr/bin:/bin"}, out[1]);
     close(out[1]);
     pollfd wait{out[0], POLLIN, 0};
     char line[64] = {};
-    ready_ = poll(&wait, 1, 300'000) > 0 && read(out[0], line, sizeof line - 1) > 0 &&
+    m_ready = poll(&wait, 1, 300'000) > 0 && read(out[0], line, sizeof line - 1) > 0 &&
              std::strncmp(line, "ready", 5) == 0;
     close(out[0]);
 }
 
-LoadGen::~LoadGen() { End(pid_); }
+LoadGen::~LoadGen() { End(m_pid); }
 
 PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 200;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
+    m_pid = forkpty(&m_master, nullptr, nullptr, &size);
+    if (m_pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDERR_FILENO);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         Exec(argv, env);
     }
-    if (pid_ > 0)
-        reader_ = std::thread([this] { Read(); });
+    if (m_pid > 0)
+        m_reader = std::thread([this] { Read(); });
 }
 
 PtyProgram::~PtyProgram()
 {
-    End(pid_);
-    if (reader_.joinable())
-        reader_.join();
-    if (master_ >= 0)
-        close(master_);
+    End(m_pid);
+    if (m_reader.joinable())
+        m_reader.join();
+    if (m_master >= 0)
+        close(m_master);
 }
 
 // Until the terminal closes (the program has ended); the output itself is thrown away.
@@ -208,13 +208,13 @@ void PtyProgram::Read()
     char buffer[65536];
     Clock::time_point last{};
     for (;;) {
-        const ssize_t n = read(master_, buffer, sizeof buffer);
+        const ssize_t n = read(m_master, buffer, sizeof buffer);
         if (n <= 0)
             return;
         const Clock::time_point now = Clock::now();
         if (now - last > std::chrono::milliseconds(kFrameGapMs)) {
-            std::lock_guard<std::mutex> hold(lock_);
-            frames_.push_back(now);
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_frames.push_back(now);
         }
         last = now;
     }
@@ -222,9 +222,9 @@ void PtyProgram::Read()
 
 int PtyProgram::Frames(Clock::time_point from, Clock::time_point to) const
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(m_lock);
     int count = 0;
-    for (const Clock::time_point at : frames_)
+    for (const Clock::time_point at : m_frames)
         count += at >= from && at < to ? 1 : 0;
     return count;
 }

@@ -54,7 +54,7 @@ public:
     std::vector<std::string> Environment(const std::string& display) const;
 
 private:
-    std::string path_;
+    std::string m_path;
 };
 
 // A loadgen population: started at construction (once it says "ready"), ended at destruction.
@@ -64,11 +64,11 @@ public:
     ~LoadGen();
     LoadGen(const LoadGen&) = delete;
     LoadGen& operator=(const LoadGen&) = delete;
-    bool Ready() const { return pid_ == 0 || ready_; }
+    bool Ready() const { return m_pid == 0 || m_ready; }
 
 private:
-    pid_t pid_ = 0;
-    bool ready_ = false;
+    pid_t m_pid = 0;
+    bool m_ready = false;
 };
 
 // A terminal program (htop, top) on a pseudo-terminal of 200 x 50 that this object reads. A frame
@@ -81,18 +81,18 @@ public:
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
 
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return m_pid; }
     // Frames that began in [from, to).
     int Frames(Clock::time_point from, Clock::time_point to) const;
 
 private:
     void Read();
 
-    pid_t pid_ = 0;
-    int master_ = -1;
-    std::thread reader_;
-    mutable std::mutex lock_;
-    std::vector<Clock::time_point> frames_;  // when each frame began
+    pid_t m_pid = 0;
+    int m_master = -1;
+    std::thread m_reader;
+    mutable std::mutex m_lock;
+    std::vector<Clock::time_point> m_frames;  // when each frame began
 };
 
 }  // namespace compare

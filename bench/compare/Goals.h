@@ -14,13 +14,13 @@ public:
     // A goal of at most limit (in the unit given; "x" for a ratio), met by a median at or below it.
     void Add(std::string goal, const Spread& measured, double limit, std::string unit = "x")
     {
-        lines_.push_back({std::move(goal), measured, limit, std::move(unit)});
+        m_lines.push_back({std::move(goal), measured, limit, std::move(unit)});
     }
 
     void Print() const
     {
         std::printf("\ngoals (median of the rounds against the goal; interquartile range in brackets)\n");
-        for (const Line& line : lines_) {
+        for (const Line& line : m_lines) {
             const std::string format = line.unit == "x" ? "%.2f" : "%.1f";
             std::string measured = Text(line.measured, format.c_str()) + " " + line.unit;
             char verdict[96];
@@ -43,7 +43,7 @@ private:
         double limit;
         std::string unit;
     };
-    std::vector<Line> lines_;
+    std::vector<Line> m_lines;
 };
 
 }  // namespace compare

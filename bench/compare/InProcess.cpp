@@ -152,18 +152,18 @@ struct ScanProbe::Lists {
     CProcessList processes{&machine.view, machine};
 };
 
-ScanProbe::ScanProbe() : lists_(new Lists)
+ScanProbe::ScanProbe() : m_lists(new Lists)
 {
-    RefreshWithItsScan(lists_->processes);
+    RefreshWithItsScan(m_lists->processes);
 }
 
-ScanProbe::~ScanProbe() { delete lists_; }
+ScanProbe::~ScanProbe() { delete m_lists; }
 
 double ScanProbe::Median(int refreshes)
 {
     std::vector<double> costs;
     for (int i = 0; i < refreshes; ++i)
-        costs.push_back(CpuMsOf([&] { RefreshWithItsScan(lists_->processes); }));
+        costs.push_back(CpuMsOf([&] { RefreshWithItsScan(m_lists->processes); }));
     return SpreadOf(costs).median;
 }
 

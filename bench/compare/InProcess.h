@@ -47,7 +47,7 @@ public:
 
 private:
     struct Lists;
-    Lists* lists_;
+    Lists* m_lists;
 };
 
 }  // namespace compare

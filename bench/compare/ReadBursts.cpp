@@ -19,27 +19,27 @@ std::optional<unsigned long long> ReadCalls(pid_t pid)
     return std::strtoull(at + 7, nullptr, 10);
 }
 
-ReadBursts::ReadBursts() : thread_([this] { Run(); }) {}
+ReadBursts::ReadBursts() : m_thread([this] { Run(); }) {}
 
 ReadBursts::~ReadBursts()
 {
     {
-        std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stop = true;
     }
-    thread_.join();
+    m_thread.join();
 }
 
 void ReadBursts::Watch(pid_t pid)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    watched_[pid] = Watched{};
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_watched[pid] = Watched{};
 }
 
 void ReadBursts::Forget(pid_t pid)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    watched_.erase(pid);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_watched.erase(pid);
 }
 
 void ReadBursts::Run()
@@ -47,10 +47,10 @@ void ReadBursts::Run()
     for (;;) {
         const Clock::time_point now = Clock::now();
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            if (stop_)
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_stop)
                 return;
-            for (auto& [pid, w] : watched_)
+            for (auto& [pid, w] : m_watched)
                 Sample(pid, w, now);
         }
         std::this_thread::sleep_until(now + std::chrono::milliseconds(kSampleMs));
@@ -84,10 +84,10 @@ void ReadBursts::Sample(pid_t pid, Watched& w, Clock::time_point now)
 
 std::vector<Burst> ReadBursts::Refreshes(pid_t pid, unsigned long long minReads) const
 {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(m_lock);
     std::vector<Burst> refreshes;
-    const auto it = watched_.find(pid);
-    if (it != watched_.end())
+    const auto it = m_watched.find(pid);
+    if (it != m_watched.end())
         for (const Burst& burst : it->second.closed)
             if (burst.reads >= minReads)
                 refreshes.push_back(burst);

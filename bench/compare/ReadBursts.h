@@ -66,10 +66,10 @@ private:
     void Run();
     void Sample(pid_t pid, Watched& w, Clock::time_point now);
 
-    mutable std::mutex lock_;
-    std::map<pid_t, Watched> watched_;
-    bool stop_ = false;
-    std::thread thread_;
+    mutable std::mutex m_lock;
+    std::map<pid_t, Watched> m_watched;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 // The read calls a process has made so far; nullopt once it has gone.

@@ -70,28 +70,28 @@ StartTimes StartOnce(Desk& desk, const std::vector<std::string>& argv, size_t ta
 // off once it changed by less than 1 % over the last 30 s.
 class MemoryLog {
 public:
-    explicit MemoryLog(pid_t pid) : pid_(pid), start_(Clock::now()), next_(start_) {}
+    explicit MemoryLog(pid_t pid) : m_pid(pid), m_start(Clock::now()), m_next(m_start) {}
     void SampleIfDue()
     {
-        if (Clock::now() < next_)
+        if (Clock::now() < m_next)
             return;
-        next_ += std::chrono::seconds(10);
-        if (const std::optional<Memory> memory = MemoryOf(pid_))
-            samples_.push_back(*memory);
+        m_next += std::chrono::seconds(10);
+        if (const std::optional<Memory> memory = MemoryOf(m_pid))
+            m_samples.push_back(*memory);
     }
     bool Levelled() const
     {
-        const size_t n = samples_.size();
-        return n >= 4 && std::abs(samples_[n - 1].rssMb - samples_[n - 4].rssMb) < 0.01 * samples_[n - 4].rssMb;
+        const size_t n = m_samples.size();
+        return n >= 4 && std::abs(m_samples[n - 1].rssMb - m_samples[n - 4].rssMb) < 0.01 * m_samples[n - 4].rssMb;
     }
-    std::optional<Memory> Last() const { return samples_.empty() ? std::nullopt : std::optional(samples_.back()); }
-    double Seconds() const { return compare::Seconds(start_, Clock::now()); }
+    std::optional<Memory> Last() const { return m_samples.empty() ? std::nullopt : std::optional(m_samples.back()); }
+    double Seconds() const { return compare::Seconds(m_start, Clock::now()); }
 
 private:
-    pid_t pid_;
-    Clock::time_point start_;
-    Clock::time_point next_;
-    std::vector<Memory> samples_;
+    pid_t m_pid;
+    Clock::time_point m_start;
+    Clock::time_point m_next;
+    std::vector<Memory> m_samples;
 };
 
 // The machine's processes once a second against those of the population measured: other
@@ -99,28 +99,28 @@ private:
 // which the machine ran half as many processes again (and 200 more) stands for no population here.
 class Crowd {
 public:
-    Crowd() : expected_(ProcessCount()), max_(expected_), roundMax_(expected_) {}
+    Crowd() : m_expected(ProcessCount()), m_max(m_expected), m_roundMax(m_expected) {}
     void SampleIfDue()
     {
-        if (Clock::now() < next_)
+        if (Clock::now() < m_next)
             return;
-        next_ = Clock::now() + std::chrono::seconds(1);
+        m_next = Clock::now() + std::chrono::seconds(1);
         const size_t now = ProcessCount();
-        max_ = std::max(max_, now);
-        roundMax_ = std::max(roundMax_, now);
+        m_max = std::max(m_max, now);
+        m_roundMax = std::max(m_roundMax, now);
     }
-    void StartRound() { roundMax_ = ProcessCount(); }
-    bool RoundDisturbed() const { return Over(roundMax_); }
-    bool Disturbed() const { return Over(max_); }
-    size_t Expected() const { return expected_; }
-    size_t Max() const { return max_; }
+    void StartRound() { m_roundMax = ProcessCount(); }
+    bool RoundDisturbed() const { return Over(m_roundMax); }
+    bool Disturbed() const { return Over(m_max); }
+    size_t Expected() const { return m_expected; }
+    size_t Max() const { return m_max; }
 
 private:
-    bool Over(size_t count) const { return count > expected_ * 3 / 2 + 200; }
-    size_t expected_;
-    size_t max_;
-    size_t roundMax_;
-    Clock::time_point next_;
+    bool Over(size_t count) const { return count > m_expected * 3 / 2 + 200; }
+    size_t m_expected;
+    size_t m_max;
+    size_t m_roundMax;
+    Clock::time_point m_next;
 };
 
 void Pause(double seconds, MemoryLog& memory, Crowd& crowd)
@@ -136,7 +136,7 @@ void Pause(double seconds, MemoryLog& memory, Crowd& crowd)
 
 // The side-by-side programs of one population, ended by their identifiers when it goes.
 struct Trio {
-    Trio(Desk& desk, const WholeOptions& o) : desk_(desk)
+    Trio(Desk& desk, const WholeOptions& o) : m_desk(desk)
     {
         vantrel = Spawn({o.program}, vantrelHome.Environment(desk.Display()));
         desk.Reads().Watch(vantrel);
@@ -154,13 +154,13 @@ struct Trio {
     ~Trio()
     {
         for (const pid_t pid : {vantrel, htop ? htop->Pid() : 0, top ? top->Pid() : 0})
-            desk_.Reads().Forget(pid);
+            m_desk.Reads().Forget(pid);
         End(vantrel);
     }
     Trio(const Trio&) = delete;
     Trio& operator=(const Trio&) = delete;
 
-    Desk& desk_;
+    Desk& m_desk;
     TempHome vantrelHome, htopHome, topHome;
     pid_t vantrel = 0;
     std::unique_ptr<PtyProgram> htop, top;
@@ -201,20 +201,20 @@ void MeasureRound(Desk& desk, const Trio& trio, unsigned long long minReads, Clo
 
 }  // namespace
 
-Desk::Desk() : host_(std::make_unique<WindowManagerHost>("1920x1080x24"))
+Desk::Desk() : m_host(std::make_unique<WindowManagerHost>("1920x1080x24"))
 {
-    if (host_->Started())
-        windows_ = std::make_unique<WindowWatch>(host_->Display());
+    if (m_host->Started())
+        m_windows = std::make_unique<WindowWatch>(m_host->Display());
 }
 
 Desk::~Desk() = default;
 
-bool Desk::Started() const { return host_->Started() && windows_ && windows_->Started(); }
+bool Desk::Started() const { return m_host->Started() && m_windows && m_windows->Started(); }
 std::string Desk::Failure() const
 {
-    return host_->Started() ? "no DAMAGE extension on the display" : host_->Failure();
+    return m_host->Started() ? "no DAMAGE extension on the display" : m_host->Failure();
 }
-const std::string& Desk::Display() const { return host_->Display(); }
+const std::string& Desk::Display() const { return m_host->Display(); }
 
 void MeasureStarts(Desk& desk, const WholeOptions& o, WholeFigures& f)
 {

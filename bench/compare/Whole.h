@@ -39,13 +39,13 @@ public:
     bool Started() const;
     std::string Failure() const;
     const std::string& Display() const;
-    WindowWatch& Windows() { return *windows_; }
-    ReadBursts& Reads() { return reads_; }
+    WindowWatch& Windows() { return *m_windows; }
+    ReadBursts& Reads() { return m_reads; }
 
 private:
-    std::unique_ptr<WindowManagerHost> host_;
-    std::unique_ptr<WindowWatch> windows_;
-    ReadBursts reads_;
+    std::unique_ptr<WindowManagerHost> m_host;
+    std::unique_ptr<WindowWatch> m_windows;
+    ReadBursts m_reads;
 };
 
 // Every figure of one population, round by round where there are rounds.

@@ -36,7 +36,7 @@ public:
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;
 
-    bool Started() const { return started_; }
+    bool Started() const { return m_started; }
     // When the program's window was mapped, and its size.
     std::optional<Clock::time_point> Mapped(pid_t pid) const;
     double WindowPixels(pid_t pid) const;
@@ -68,23 +68,23 @@ private:
     const Window* WindowOf(pid_t pid) const;
     xcb_atom_t Atom(const char* name) const;
 
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = 0;
-    uint8_t damageEvent_ = 0;
-    xcb_atom_t protocols_ = 0;
-    xcb_atom_t ping_ = 0;
-    xcb_atom_t pidAtom_ = 0;
-    bool started_ = false;
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    uint8_t m_damageEvent = 0;
+    xcb_atom_t m_protocols = 0;
+    xcb_atom_t m_ping = 0;
+    xcb_atom_t m_pidAtom = 0;
+    bool m_started = false;
 
-    mutable std::mutex lock_;
-    bool stop_ = false;
-    std::map<xcb_window_t, Window> windows_;
-    pid_t pingTarget_ = 0;
-    uint32_t pingSerial_ = 0;
-    std::optional<Clock::time_point> pingSent_;
-    Clock::time_point nextPing_;
-    std::vector<double> roundTrips_;
-    std::thread thread_;
+    mutable std::mutex m_lock;
+    bool m_stop = false;
+    std::map<xcb_window_t, Window> m_windows;
+    pid_t m_pingTarget = 0;
+    uint32_t m_pingSerial = 0;
+    std::optional<Clock::time_point> m_pingSent;
+    Clock::time_point m_nextPing;
+    std::vector<double> m_roundTrips;
+    std::thread m_thread;
 };
 
 }  // namespace compare

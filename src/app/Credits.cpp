@@ -50,7 +50,7 @@ const char* const kFixedLines[] = {
 // Shows the band's image inside the bordered scrolling area.
 class CreditsArea : public QFrame {
 public:
-    CreditsArea(QWidget* parent, const QImage& band) : QFrame(parent), band_(band)
+    CreditsArea(QWidget* parent, const QImage& band) : QFrame(parent), m_band(band)
     {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
@@ -60,11 +60,11 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QFrame::paintEvent(event);
-        QPainter(this).drawImage(contentsRect().topLeft(), band_);
+        QPainter(this).drawImage(contentsRect().topLeft(), m_band);
     }
 
 private:
-    const QImage& band_;  // the dialog's band, which outlives this child
+    const QImage& m_band;  // the dialog's band, which outlives this child
 };
 
 }  // namespace

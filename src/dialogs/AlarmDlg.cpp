@@ -39,8 +39,8 @@ CAlarmDlg::CAlarmDlg(QWidget* parent) : QDialog(parent, kModalDialogFlags)
 {
     setWindowTitle("Alarm");
     BuildLayout();
-    connect(ok_, &QPushButton::clicked, this, &CAlarmDlg::OnOK);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &CAlarmDlg::OnOK);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 CAlarmDlg::~CAlarmDlg() = default;
@@ -49,41 +49,41 @@ CAlarmDlg::~CAlarmDlg() = default;
 // taken from the box only when the typing ends (OK, Enter, leaving the box), as the arrows' value.
 void CAlarmDlg::BuildLayout()
 {
-    ok_ = new QPushButton("OK");
-    ok_->setDefault(true);
-    cancel_ = new QPushButton("Cancel");
-    spin_ = new DigitsSpinBox;
-    spin_->setWrapping(true);
-    spin_->setGroupSeparatorShown(false);
-    spin_->setKeyboardTracking(false);
-    spin_->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    activate_ = new QCheckBox("Activate Alarm");
-    process_ = new QLabel;
-    process_->setTextFormat(Qt::PlainText);
+    m_ok = new QPushButton("OK");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton("Cancel");
+    m_spin = new DigitsSpinBox;
+    m_spin->setWrapping(true);
+    m_spin->setGroupSeparatorShown(false);
+    m_spin->setKeyboardTracking(false);
+    m_spin->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    m_activate = new QCheckBox("Activate Alarm");
+    m_processLabel = new QLabel;
+    m_processLabel->setTextFormat(Qt::PlainText);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(process_, 0, 0, 1, 2);
+    grid->addWidget(m_processLabel, 0, 0, 1, 2);
     grid->addWidget(new QLabel("Alarm Threshold %:"), 1, 0);
-    grid->addWidget(spin_, 1, 1);
-    grid->addWidget(activate_, 2, 0, 1, 2);
-    grid->addWidget(ok_, 3, 0);
-    grid->addWidget(cancel_, 3, 1);
+    grid->addWidget(m_spin, 1, 1);
+    grid->addWidget(m_activate, 2, 0, 1, 2);
+    grid->addWidget(m_ok, 3, 0);
+    grid->addWidget(m_cancel, 3, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(ok_, cancel_);
-    setTabOrder(cancel_, spin_);
-    setTabOrder(spin_, activate_);
+    setTabOrder(m_ok, m_cancel);
+    setTabOrder(m_cancel, m_spin);
+    setTabOrder(m_spin, m_activate);
 }
 
 BOOL CAlarmDlg::OnInitDialog()
 {
-    spin_->setRange(kLowestThreshold, kHighestThreshold);
-    spin_->setValue(m_threshold & 0xFFFF);
-    activate_->setChecked(m_alarmSet != FALSE);
-    process_->setText(QString::fromStdString(m_process));
-    process_->setVisible(!m_process.empty());
+    m_spin->setRange(kLowestThreshold, kHighestThreshold);
+    m_spin->setValue(m_threshold & 0xFFFF);
+    m_activate->setChecked(m_alarmSet != FALSE);
+    m_processLabel->setText(QString::fromStdString(m_process));
+    m_processLabel->setVisible(!m_process.empty());
     // The threshold is what the user came to change: typing replaces it at once.
-    spin_->setFocus();
-    spin_->selectAll();
+    m_spin->setFocus();
+    m_spin->selectAll();
     return TRUE;
 }
 
@@ -95,9 +95,9 @@ int CAlarmDlg::DoModal()
 
 void CAlarmDlg::OnOK()
 {
-    m_alarmSet = activate_->isChecked() ? TRUE : FALSE;
-    spin_->interpretText();
-    m_threshold = spin_->value() & 0xFFFF;
+    m_alarmSet = m_activate->isChecked() ? TRUE : FALSE;
+    m_spin->interpretText();
+    m_threshold = m_spin->value() & 0xFFFF;
     accept();
 }
 

@@ -27,10 +27,10 @@ public:
     int DoModal();
 
     // The threshold box (1013 with its arrows 1015), the check box 1004 and the two buttons.
-    QSpinBox* ThresholdBox() const { return spin_; }
-    QCheckBox* ActivateBox() const { return activate_; }
-    QPushButton* OkButton() const { return ok_; }
-    QPushButton* CancelButton() const { return cancel_; }
+    QSpinBox* ThresholdBox() const { return m_spin; }
+    QCheckBox* ActivateBox() const { return m_activate; }
+    QPushButton* OkButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
 
     BOOL m_alarmSet = FALSE;  // the alarm-set flag, shown as "Activate Alarm"
     int m_threshold = 0;      // percent, 0 to 100 once the dialog has been left with OK
@@ -41,11 +41,11 @@ private:
     BOOL OnInitDialog();
     void OnOK();
 
-    QSpinBox* spin_ = nullptr;        // the threshold; keeps its last valid value
-    QCheckBox* activate_ = nullptr;   // "Activate Alarm"
-    QLabel* process_ = nullptr;       // m_process, hidden when empty
-    QPushButton* ok_ = nullptr;       // the default button
-    QPushButton* cancel_ = nullptr;
+    QSpinBox* m_spin = nullptr;        // the threshold; keeps its last valid value
+    QCheckBox* m_activate = nullptr;   // "Activate Alarm"
+    QLabel* m_processLabel = nullptr;       // m_process, hidden when empty
+    QPushButton* m_ok = nullptr;       // the default button
+    QPushButton* m_cancel = nullptr;
 };
 
 // The "Set &Alarm..." command on the view's context row. `entry` is where the view keeps that row,

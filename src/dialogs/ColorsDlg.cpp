@@ -38,7 +38,7 @@ CColorsDlg::CColorsDlg(QWidget* parent) : CPropertyPage("Color Settings", parent
     for (int id = 1018; id <= 1026; ++id)
         connect(Picker(id), &CColourPicker::ColourChosen, this, &CColorsDlg::OnColourChosen);
     // Only the samples show a hot colour while their palette is open.
-    for (CColourPicker* sample : {textSample_, backSample_})
+    for (CColourPicker* sample : {m_textSample, m_backSample})
         connect(sample, &CColourPicker::ColourPreview, this, &CColorsDlg::ShowAutomaticAsDefault);
 }
 
@@ -50,23 +50,23 @@ void CColorsDlg::BuildLayout()
     const std::array<QLabel*, 3> labels = {new QLabel("Activity"), new QLabel("Memory"),
                                            new QLabel("Not Resonding")};
     process->addWidget(labels[0], 0, 0);
-    activityLo_ = AddPicker(process, 0, 1, 1018, "Low");
-    activityHi_ = AddPicker(process, 0, 2, 1019, "High");
+    m_activityLo = AddPicker(process, 0, 1, 1018, "Low");
+    m_activityHi = AddPicker(process, 0, 2, 1019, "High");
     process->addWidget(labels[1], 1, 0);
-    memoryLo_ = AddPicker(process, 1, 1, 1020, "Low");
-    memoryHi_ = AddPicker(process, 1, 2, 1021, "High");
+    m_memoryLo = AddPicker(process, 1, 1, 1020, "Low");
+    m_memoryHi = AddPicker(process, 1, 2, 1021, "High");
     process->addWidget(labels[2], 2, 0);
-    hungLo_ = AddPicker(process, 2, 1, 1025, "Low");
-    hungHi_ = AddPicker(process, 2, 2, 1026, "High");
+    m_hungLo = AddPicker(process, 2, 1, 1025, "Low");
+    m_hungHi = AddPicker(process, 2, 2, 1026, "High");
 
     auto* screenGroup = new QGroupBox("Screen Colors");
     auto* screen = new QGridLayout(screenGroup);
-    textSample_ = AddPicker(screen, 0, 0, 1022, "Text");
-    backSample_ = AddPicker(screen, 0, 1, 1023, "Bkgnd");
-    grid_ = AddPicker(screen, 0, 2, 1024, "Grid");
+    m_textSample = AddPicker(screen, 0, 0, 1022, "Text");
+    m_backSample = AddPicker(screen, 0, 1, 1023, "Bkgnd");
+    m_grid = AddPicker(screen, 0, 2, 1024, "Grid");
 
     // Both groups share their column widths, so Bkgnd and Grid stand under Low and High.
-    int firstColumn = textSample_->sizeHint().width();
+    int firstColumn = m_textSample->sizeHint().width();
     for (const QLabel* label : labels)
         firstColumn = std::max(firstColumn, label->sizeHint().width());
     for (QGridLayout* grid : {process, screen}) {
@@ -80,16 +80,16 @@ void CColorsDlg::BuildLayout()
     page->addWidget(screenGroup);
     page->addStretch();
 
-    const std::array<QWidget*, 9> tabOrder = {activityLo_, activityHi_, memoryLo_, memoryHi_, hungLo_,
-                                              hungHi_,     textSample_, backSample_, grid_};
+    const std::array<QWidget*, 9> tabOrder = {m_activityLo, m_activityHi, m_memoryLo, m_memoryHi, m_hungLo,
+                                              m_hungHi,     m_textSample, m_backSample, m_grid};
     for (std::size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 }
 
 CColourPicker* CColorsDlg::Picker(int controlId) const
 {
-    for (CColourPicker* picker : {textSample_, backSample_, grid_, activityLo_, activityHi_, memoryLo_,
-                                  memoryHi_, hungLo_, hungHi_}) {
+    for (CColourPicker* picker : {m_textSample, m_backSample, m_grid, m_activityLo, m_activityHi, m_memoryLo,
+                                  m_memoryHi, m_hungLo, m_hungHi}) {
         if (picker->ControlId() == controlId)
             return picker;
     }
@@ -100,35 +100,35 @@ std::array<CColorsDlg::Binding, 9> CColorsDlg::Bindings() const
 {
     using namespace colour_keys;
     return {{
-        {textSample_, kText, kTextDefault, &CColourPicker::GetCaptionColour},
-        {backSample_, kBack, kBackDefault},
-        {grid_, kGrid, kGridDefault},
-        {activityLo_, kActivityLo, kActivityLoDefault},
-        {activityHi_, kActivityHi, kActivityHiDefault},
-        {memoryLo_, kMemoryLo, kMemoryLoDefault},
-        {memoryHi_, kMemoryHi, kMemoryHiDefault},
-        {hungLo_, kHungLo, kHungLoDefault},
-        {hungHi_, kHungHi, kHungHiDefault},
+        {m_textSample, kText, kTextDefault, &CColourPicker::GetCaptionColour},
+        {m_backSample, kBack, kBackDefault},
+        {m_grid, kGrid, kGridDefault},
+        {m_activityLo, kActivityLo, kActivityLoDefault},
+        {m_activityHi, kActivityHi, kActivityHiDefault},
+        {m_memoryLo, kMemoryLo, kMemoryLoDefault},
+        {m_memoryHi, kMemoryHi, kMemoryHiDefault},
+        {m_hungLo, kHungLo, kHungLoDefault},
+        {m_hungHi, kHungHi, kHungHiDefault},
     }};
 }
 
 BOOL CColorsDlg::OnSetActive()
 {
     using namespace colour_keys;
-    textSample_->SetPickMode(PICK_CAPTION);
-    backSample_->SetPickMode(PICK_FILL);
-    textSample_->SetLivePreview(TRUE);
-    backSample_->SetLivePreview(TRUE);
+    m_textSample->SetPickMode(PICK_CAPTION);
+    m_backSample->SetPickMode(PICK_FILL);
+    m_textSample->SetLivePreview(TRUE);
+    m_backSample->SetLivePreview(TRUE);
 
     const COLORREF text = ReadColour(kText, kTextDefault);
     const COLORREF back = ReadColour(kBack, kBackDefault);
-    for (CColourPicker* sample : {textSample_, backSample_}) {
+    for (CColourPicker* sample : {m_textSample, m_backSample}) {
         sample->SetCaptionColour(text);
         sample->SetFillColour(back);
     }
     // The samples are set above; every other button shows its colour as its fill.
     for (const Binding& binding : Bindings())
-        if (binding.picker != textSample_ && binding.picker != backSample_)
+        if (binding.picker != m_textSample && binding.picker != m_backSample)
             binding.picker->SetFillColour(ReadColour(binding.key, binding.defaultText));
     return CPropertyPage::OnSetActive();
 }
@@ -156,8 +156,8 @@ void CColorsDlg::ShowAutomaticAsDefault(COLORREF colour, int controlId)
 void CColorsDlg::OnColourChosen(COLORREF colour, int controlId)
 {
     ShowAutomaticAsDefault(colour, controlId);
-    backSample_->SetCaptionColour(textSample_->GetCaptionColour());
-    textSample_->SetFillColour(backSample_->GetFillColour());
+    m_backSample->SetCaptionColour(m_textSample->GetCaptionColour());
+    m_textSample->SetFillColour(m_backSample->GetFillColour());
 }
 
 int RunColourSettings(IColourSink& sink)

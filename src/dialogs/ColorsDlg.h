@@ -32,15 +32,15 @@ private:
     void OnColourChosen(COLORREF colour, int controlId);
 
     // In the order the page reads and stores them; each owned by the page's widget tree.
-    CColourPicker* textSample_ = nullptr;   // 1022 "Text": edits the caption colour, the text colour
-    CColourPicker* backSample_ = nullptr;   // 1023 "Bkgnd": edits the fill colour, the background
-    CColourPicker* grid_ = nullptr;         // 1024 "Grid"
-    CColourPicker* activityLo_ = nullptr;   // 1018
-    CColourPicker* activityHi_ = nullptr;   // 1019
-    CColourPicker* memoryLo_ = nullptr;     // 1020
-    CColourPicker* memoryHi_ = nullptr;     // 1021
-    CColourPicker* hungLo_ = nullptr;       // 1025
-    CColourPicker* hungHi_ = nullptr;       // 1026
+    CColourPicker* m_textSample = nullptr;   // 1022 "Text": edits the caption colour, the text colour
+    CColourPicker* m_backSample = nullptr;   // 1023 "Bkgnd": edits the fill colour, the background
+    CColourPicker* m_grid = nullptr;         // 1024 "Grid"
+    CColourPicker* m_activityLo = nullptr;   // 1018
+    CColourPicker* m_activityHi = nullptr;   // 1019
+    CColourPicker* m_memoryLo = nullptr;     // 1020
+    CColourPicker* m_memoryHi = nullptr;     // 1021
+    CColourPicker* m_hungLo = nullptr;       // 1025
+    CColourPicker* m_hungHi = nullptr;       // 1026
 };
 
 // The "&Colors..." command: runs the "Settings" sheet with the colour page and, when it is left

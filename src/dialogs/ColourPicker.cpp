@@ -11,9 +11,9 @@
 
 CColourPicker::CColourPicker(int controlId, const QString& caption, QWidget* parent)
     : QPushButton(caption, parent),
-      controlId_(controlId),
-      fillColour_(GetSysColor(COLOR_BTNFACE)),
-      captionColour_(GetSysColor(COLOR_BTNTEXT))
+      m_controlId(controlId),
+      m_fillColour(GetSysColor(COLOR_BTNFACE)),
+      m_captionColour(GetSysColor(COLOR_BTNTEXT))
 {
     const int side = ArrowSide();
     setFixedHeight(side + 2 * GetSystemMetrics(SM_CYEDGE));
@@ -31,26 +31,26 @@ int CColourPicker::ArrowSide()
 
 void CColourPicker::SetFillColour(COLORREF colour)
 {
-    fillColour_ = colour;
+    m_fillColour = colour;
     if (isVisible())
         repaint();
 }
 
 void CColourPicker::SetCaptionColour(COLORREF colour)
 {
-    captionColour_ = colour;
+    m_captionColour = colour;
     if (isVisible())
         repaint();
 }
 
 COLORREF CColourPicker::GetPickedColour() const
 {
-    return pickMode_ == PICK_CAPTION ? captionColour_ : fillColour_;
+    return m_pickMode == PICK_CAPTION ? m_captionColour : m_fillColour;
 }
 
 void CColourPicker::SetPickedColour(COLORREF colour)
 {
-    if (pickMode_ == PICK_CAPTION)
+    if (m_pickMode == PICK_CAPTION)
         SetCaptionColour(colour);
     else
         SetFillColour(colour);
@@ -62,7 +62,7 @@ void CColourPicker::resizeEvent(QResizeEvent* event)
     const LONG side = ArrowSide();
     const LONG edgeX = GetSystemMetrics(SM_CXEDGE);
     const LONG edgeY = GetSystemMetrics(SM_CYEDGE);
-    arrowRect_ = {width() - side - edgeX, edgeY, width() - edgeX, height() - edgeY};
+    m_arrowRect = {width() - side - edgeX, edgeY, width() - edgeX, height() - edgeY};
 }
 
 void CColourPicker::paintEvent(QPaintEvent*)
@@ -70,17 +70,17 @@ void CColourPicker::paintEvent(QPaintEvent*)
     QPainter painter(this);
     CDC dc(&painter);
     const bool disabled = !isEnabled();
-    const bool selected = isDown() || active_;
-    RECT arrow = arrowRect_;
+    const bool selected = isDown() || m_active;
+    RECT arrow = m_arrowRect;
     dc.DrawFrameControl(&arrow, DFC_SCROLL,
                         DFCS_SCROLLDOWN | (selected ? DFCS_PUSHED : 0) | (disabled ? DFCS_INACTIVE : 0));
 
     RECT swatch{0, 0, width(), height()};
     dc.DrawEdge(&swatch, EDGE_SUNKEN, BF_RECT);
     InflateRect(&swatch, -GetSystemMetrics(SM_CXEDGE), -GetSystemMetrics(SM_CYEDGE));
-    swatch.right -= arrowRect_.right - arrowRect_.left;
+    swatch.right -= m_arrowRect.right - m_arrowRect.left;
 
-    CBrush brush(disabled || fillColour_ == CLR_DEFAULT ? GetSysColor(COLOR_BTNFACE) : fillColour_);
+    CBrush brush(disabled || m_fillColour == CLR_DEFAULT ? GetSysColor(COLOR_BTNFACE) : m_fillColour);
     CBrush* oldBrush = dc.SelectObject(&brush);
     CGdiObject* oldPen = dc.SelectStockObject(NULL_PEN);
     dc.Rectangle(&swatch);
@@ -109,42 +109,42 @@ void CColourPicker::DrawCaption(CDC& dc, RECT swatch, bool disabled) const
         dc.DrawText(caption, &embossed, format);
         dc.SetTextColor(GetSysColor(COLOR_BTNSHADOW));
     } else {
-        dc.SetTextColor(captionColour_ == CLR_DEFAULT ? RGB(0, 0, 0) : captionColour_);
+        dc.SetTextColor(m_captionColour == CLR_DEFAULT ? RGB(0, 0, 0) : m_captionColour);
     }
     dc.DrawText(caption, &swatch, format);
 }
 
 void CColourPicker::OpenPopup()
 {
-    active_ = TRUE;
-    auto* popup = new CColourPopup(mapToGlobal(QPoint(0, height())), GetPickedColour(), this, defaultText_,
-                                   customText_);
+    m_active = TRUE;
+    auto* popup = new CColourPopup(mapToGlobal(QPoint(0, height())), GetPickedColour(), this, m_defaultText,
+                                   m_customText);
     connect(popup, &CColourPopup::ColourPreview, this, &CColourPicker::OnPopupPreview);
     connect(popup, &CColourPopup::ColourChosen, this, &CColourPicker::OnPopupChosen);
     connect(popup, &CColourPopup::ColourCancelled, this, &CColourPicker::OnPopupCancelled);
-    emit ColourOpened(GetPickedColour(), controlId_);
+    emit ColourOpened(GetPickedColour(), m_controlId);
 }
 
 void CColourPicker::OnPopupPreview(COLORREF colour)
 {
-    if (livePreview_)
+    if (m_livePreview)
         SetPickedColour(colour);
-    emit ColourPreview(colour, controlId_);
+    emit ColourPreview(colour, m_controlId);
 }
 
 void CColourPicker::OnPopupChosen(COLORREF colour)
 {
-    active_ = FALSE;
+    m_active = FALSE;
     SetPickedColour(colour);
-    emit ColourClosed(colour, controlId_);
-    emit ColourChosen(colour, controlId_);
+    emit ColourClosed(colour, m_controlId);
+    emit ColourChosen(colour, m_controlId);
 }
 
 // The colour is the one the popup opened with, which undoes any live preview.
 void CColourPicker::OnPopupCancelled(COLORREF colour)
 {
-    active_ = FALSE;
+    m_active = FALSE;
     SetPickedColour(colour);
-    emit ColourClosed(colour, controlId_);
-    emit ColourCancelled(colour, controlId_);
+    emit ColourClosed(colour, m_controlId);
+    emit ColourCancelled(colour, m_controlId);
 }

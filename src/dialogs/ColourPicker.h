@@ -30,17 +30,17 @@ public:
     // Each setter repaints the button at once when it is shown.
     void SetFillColour(COLORREF colour);
     void SetCaptionColour(COLORREF colour);
-    COLORREF GetFillColour() const { return fillColour_; }
-    COLORREF GetCaptionColour() const { return captionColour_; }
+    COLORREF GetFillColour() const { return m_fillColour; }
+    COLORREF GetCaptionColour() const { return m_captionColour; }
 
     // The colour the pick mode edits.
     COLORREF GetPickedColour() const;
     void SetPickedColour(COLORREF colour);
 
-    void SetPickMode(int mode) { pickMode_ = mode; }
-    void SetLivePreview(BOOL livePreview) { livePreview_ = livePreview; }
+    void SetPickMode(int mode) { m_pickMode = mode; }
+    void SetLivePreview(BOOL livePreview) { m_livePreview = livePreview; }
 
-    int ControlId() const { return controlId_; }
+    int ControlId() const { return m_controlId; }
 
 signals:
     void ColourPreview(COLORREF colour, int controlId);
@@ -61,13 +61,13 @@ private:
     void OnPopupCancelled(COLORREF colour);
     void DrawCaption(CDC& dc, RECT swatch, bool disabled) const;
 
-    const int controlId_;             // identifies the button to its listeners
-    BOOL active_ = FALSE;             // TRUE from the click that opens the popup until it ends
-    BOOL livePreview_ = FALSE;        // apply every hot colour while the popup is open
-    COLORREF fillColour_;             // colour of the swatch
-    COLORREF captionColour_;          // colour of the caption text
-    int pickMode_ = PICK_FILL;        // PICK_CAPTION edits the caption colour, else the fill
-    RECT arrowRect_;                  // client rectangle of the drop-down arrow
-    std::string defaultText_ = "Automatic";        // the popup's top box
-    std::string customText_ = "More Colours...";   // the popup's bottom box
+    const int m_controlId;             // identifies the button to its listeners
+    BOOL m_active = FALSE;             // TRUE from the click that opens the popup until it ends
+    BOOL m_livePreview = FALSE;        // apply every hot colour while the popup is open
+    COLORREF m_fillColour;             // colour of the swatch
+    COLORREF m_captionColour;          // colour of the caption text
+    int m_pickMode = PICK_FILL;        // PICK_CAPTION edits the caption colour, else the fill
+    RECT m_arrowRect;                  // client rectangle of the drop-down arrow
+    std::string m_defaultText = "Automatic";        // the popup's top box
+    std::string m_customText = "More Colours...";   // the popup's bottom box
 };

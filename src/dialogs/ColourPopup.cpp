@@ -50,20 +50,20 @@ void CreateMessageFont(CFont& font)
 CColourPopup::CColourPopup(QPoint screenPoint, COLORREF initialColour, QWidget* owner,
                            const std::string& defaultText, const std::string& customText)
     : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint),
-      margin_(GetSystemMetrics(SM_CXEDGE)),
-      defaultText_(defaultText),
-      customText_(customText),
-      initialColour_(initialColour),
-      currentColour_(initialColour),
-      owner_(owner)
+      m_margin(GetSystemMetrics(SM_CXEDGE)),
+      m_defaultText(defaultText),
+      m_customText(customText),
+      m_initialColour(initialColour),
+      m_currentColour(initialColour),
+      m_owner(owner)
 {
-    if (boxSize_ - (2 * margin_ + 2) < 5)
-        boxSize_ = 2 * margin_ + 7;
-    CreateMessageFont(font_);
+    if (m_boxSize - (2 * m_margin + 2) < 5)
+        m_boxSize = 2 * m_margin + 7;
+    CreateMessageFont(m_font);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     SizeWindow(screenPoint);
-    chosenCell_ = FindCell(initialColour);
+    m_chosenCell = FindCell(initialColour);
     show();
     setFocus(Qt::PopupFocusReason);
     grabMouse();
@@ -82,48 +82,48 @@ COLORREF CColourPopup::TableColour(int cell)
 void CColourPopup::MeasureTexts(int& textWidth, int& textHeight)
 {
     CDC dc;
-    dc.SelectObject(&font_);
+    dc.SelectObject(&m_font);
     SIZE largest;
-    for (const std::string* text : {&defaultText_, &customText_}) {
+    for (const std::string* text : {&m_defaultText, &m_customText}) {
         if (text->empty())
             continue;
         const SIZE size = dc.GetTextExtent(*text);
         largest.cx = std::max(largest.cx, size.cx);
         largest.cy = std::max(largest.cy, size.cy);
     }
-    textWidth = largest.cx + 2 * margin_;
-    textHeight = largest.cy + 4 * margin_ + 2;
+    textWidth = largest.cx + 2 * m_margin;
+    textHeight = largest.cy + 4 * m_margin + 2;
 }
 
 void CColourPopup::SizeWindow(QPoint topLeft)
 {
-    const int m = margin_;
+    const int m = m_margin;
     int textWidth = 0;
     int textHeight = 0;
     if (HasDefaultBox() || HasCustomBox())
         MeasureTexts(textWidth, textHeight);
 
-    columnCount_ = 8;
-    rowCount_ = (colourCount_ + columnCount_ - 1) / columnCount_;
-    RECT rect{topLeft.x(), topLeft.y(), topLeft.x() + columnCount_ * boxSize_ + 2 * m,
-              topLeft.y() + rowCount_ * boxSize_ + 2 * m};
+    m_columnCount = 8;
+    m_rowCount = (m_colourCount + m_columnCount - 1) / m_columnCount;
+    RECT rect{topLeft.x(), topLeft.y(), topLeft.x() + m_columnCount * m_boxSize + 2 * m,
+              topLeft.y() + m_rowCount * m_boxSize + 2 * m};
 
     if (HasDefaultBox()) {
         if (textWidth > Width(rect))
             rect.right = rect.left + textWidth;
         textWidth = Width(rect) - 2 * m;
-        defaultBox_ = {m, m, m + textWidth, textHeight + 2 * m};
-        rect.bottom += Height(defaultBox_) + 2 * m;
+        m_defaultBox = {m, m, m + textWidth, textHeight + 2 * m};
+        rect.bottom += Height(m_defaultBox) + 2 * m;
     }
     if (HasCustomBox()) {
         if (textWidth > Width(rect))
             rect.right = rect.left + textWidth;
-        customBox_ = {m, Height(rect), Width(rect) - m, Height(rect) + m + textHeight};
-        rect.bottom += Height(customBox_) + 2 * m;
+        m_customBox = {m, Height(rect), Width(rect) - m, Height(rect) + m + textHeight};
+        rect.bottom += Height(m_customBox) + 2 * m;
     }
 
-    windowRect_ = KeptOnScreen(rect, topLeft);
-    setGeometry(ToQRect(windowRect_));
+    m_windowRect = KeptOnScreen(rect, topLeft);
+    setGeometry(ToQRect(m_windowRect));
 }
 
 // The screen is the one holding the anchor point, so a popup on a second monitor stays there.
@@ -142,7 +142,7 @@ RECT CColourPopup::KeptOnScreen(RECT rect, QPoint anchor) const
     if (rect.left < area.x())
         OffsetRect(&rect, area.x() - rect.left, 0);
     if (rect.bottom > screenBottom)
-        OffsetRect(&rect, 0, -(Height(rect) + (owner_ ? owner_->height() : 0)));
+        OffsetRect(&rect, 0, -(Height(rect) + (m_owner ? m_owner->height() : 0)));
     return rect;
 }
 
@@ -150,7 +150,7 @@ int CColourPopup::FindCell(COLORREF colour) const
 {
     if (colour == CLR_DEFAULT && HasDefaultBox())
         return CELL_DEFAULT;
-    for (int cell = 0; cell < colourCount_; ++cell) {
+    for (int cell = 0; cell < m_colourCount; ++cell) {
         if (TableColour(cell) == colour)
             return cell;
     }
@@ -160,25 +160,25 @@ int CColourPopup::FindCell(COLORREF colour) const
 RECT CColourPopup::CellRect(int cell) const
 {
     if (cell == CELL_DEFAULT)
-        return defaultBox_;
+        return m_defaultBox;
     if (cell == CELL_CUSTOM)
-        return customBox_;
-    const int row = cell / columnCount_;
-    const int column = cell % columnCount_;
-    LONG top = row * boxSize_ + margin_;
+        return m_customBox;
+    const int row = cell / m_columnCount;
+    const int column = cell % m_columnCount;
+    LONG top = row * m_boxSize + m_margin;
     if (HasDefaultBox())
-        top += Height(defaultBox_) + margin_;
-    const LONG left = column * boxSize_ + margin_;
-    return {left, top, left + boxSize_, top + boxSize_};
+        top += Height(m_defaultBox) + m_margin;
+    const LONG left = column * m_boxSize + m_margin;
+    return {left, top, left + m_boxSize, top + m_boxSize};
 }
 
 int CColourPopup::CellAt(POINT point) const
 {
-    if (HasCustomBox() && PtInRect(&customBox_, point))
+    if (HasCustomBox() && PtInRect(&m_customBox, point))
         return CELL_CUSTOM;
-    if (HasDefaultBox() && PtInRect(&defaultBox_, point))
+    if (HasDefaultBox() && PtInRect(&m_defaultBox, point))
         return CELL_DEFAULT;
-    for (int cell = 0; cell < colourCount_; ++cell) {
+    for (int cell = 0; cell < m_colourCount; ++cell) {
         const RECT rect = CellRect(cell);
         if (PtInRect(&rect, point))
             return cell;
@@ -191,12 +191,12 @@ int CColourPopup::CellAt(POINT point) const
 int CColourPopup::NextCell(int key) const
 {
     const int first = 0;
-    const int last = colourCount_ - 1;
-    const int row = hotCell_ >= 0 ? hotCell_ / columnCount_ : -1;
-    const int column = hotCell_ >= 0 ? hotCell_ % columnCount_ : -1;
+    const int last = m_colourCount - 1;
+    const int row = m_hotCell >= 0 ? m_hotCell / m_columnCount : -1;
+    const int column = m_hotCell >= 0 ? m_hotCell % m_columnCount : -1;
     const auto colourCell = [&](int r, int c) {
-        const bool inside = r >= 0 && c >= 0 && c < columnCount_ && r * columnCount_ + c < colourCount_;
-        return inside ? r * columnCount_ + c : CELL_NONE;
+        const bool inside = r >= 0 && c >= 0 && c < m_columnCount && r * m_columnCount + c < m_colourCount;
+        return inside ? r * m_columnCount + c : CELL_NONE;
     };
     const int pastLast = HasCustomBox() ? CELL_CUSTOM : HasDefaultBox() ? CELL_DEFAULT : first;
     const int beforeFirst = HasDefaultBox() ? CELL_DEFAULT : HasCustomBox() ? CELL_CUSTOM : last;
@@ -206,67 +206,67 @@ int CColourPopup::NextCell(int key) const
 
     switch (key) {
     case Qt::Key_Down:
-        if (hotCell_ == CELL_DEFAULT || hotCell_ == CELL_CUSTOM)
-            return hotCell_ == CELL_DEFAULT ? first : afterCustom;
+        if (m_hotCell == CELL_DEFAULT || m_hotCell == CELL_CUSTOM)
+            return m_hotCell == CELL_DEFAULT ? first : afterCustom;
         return orElse(colourCell(row + 1, column), pastLast);
     case Qt::Key_Up:
-        if (hotCell_ == CELL_DEFAULT || hotCell_ == CELL_CUSTOM)
-            return hotCell_ == CELL_DEFAULT ? beforeDefault : last;
+        if (m_hotCell == CELL_DEFAULT || m_hotCell == CELL_CUSTOM)
+            return m_hotCell == CELL_DEFAULT ? beforeDefault : last;
         return row > 0 ? colourCell(row - 1, column) : beforeFirst;
     case Qt::Key_Right:
-        if (hotCell_ == CELL_DEFAULT || hotCell_ == CELL_CUSTOM)
-            return hotCell_ == CELL_DEFAULT ? first : afterCustom;
-        return orElse(column < columnCount_ - 1 ? colourCell(row, column + 1) : colourCell(row + 1, 0),
+        if (m_hotCell == CELL_DEFAULT || m_hotCell == CELL_CUSTOM)
+            return m_hotCell == CELL_DEFAULT ? first : afterCustom;
+        return orElse(column < m_columnCount - 1 ? colourCell(row, column + 1) : colourCell(row + 1, 0),
                       pastLast);
     case Qt::Key_Left:
-        if (hotCell_ == CELL_DEFAULT || hotCell_ == CELL_CUSTOM)
-            return hotCell_ == CELL_DEFAULT ? beforeDefault : last;
+        if (m_hotCell == CELL_DEFAULT || m_hotCell == CELL_CUSTOM)
+            return m_hotCell == CELL_DEFAULT ? beforeDefault : last;
         return orElse(column > 0   ? colourCell(row, column - 1)
-                      : row > 0    ? colourCell(row - 1, columnCount_ - 1)
+                      : row > 0    ? colourCell(row - 1, m_columnCount - 1)
                                    : CELL_NONE,
                       beforeFirst);
     default:
-        return hotCell_;
+        return m_hotCell;
     }
 }
 
 void CColourPopup::ChangeHotCell(int cell)
 {
-    const int old = hotCell_;
+    const int old = m_hotCell;
     if (old >= 0 || (old == CELL_CUSTOM && HasCustomBox()) || (old == CELL_DEFAULT && HasDefaultBox())) {
-        hotCell_ = CELL_NONE;
+        m_hotCell = CELL_NONE;
         update(ToQRect(CellRect(old)));
     }
-    hotCell_ = cell;
+    m_hotCell = cell;
     update(ToQRect(CellRect(cell)));
 
     if (cell == CELL_CUSTOM) {
-        emit ColourPreview(initialColour_);
+        emit ColourPreview(m_initialColour);
         return;
     }
-    currentColour_ = cell == CELL_DEFAULT ? CLR_DEFAULT : TableColour(cell);
-    emit ColourPreview(currentColour_);
+    m_currentColour = cell == CELL_DEFAULT ? CLR_DEFAULT : TableColour(cell);
+    emit ColourPreview(m_currentColour);
 }
 
 void CColourPopup::EndPopup(bool choice)
 {
-    if (ending_)
+    if (m_ending)
         return;
-    ending_ = true;
+    m_ending = true;
     const QPointer<CColourPopup> alive(this);
     releaseMouse();
     releaseKeyboard();
     if (!choice)
-        currentColour_ = initialColour_;
-    else if (hotCell_ == CELL_CUSTOM)
+        m_currentColour = m_initialColour;
+    else if (m_hotCell == CELL_CUSTOM)
         choice = RunColourDialog();
     if (!alive)
         return;
 
     if (choice)
-        emit ColourChosen(currentColour_);
+        emit ColourChosen(m_currentColour);
     else
-        emit ColourCancelled(currentColour_);
+        emit ColourCancelled(m_currentColour);
     if (!alive)
         return;
     hide();
@@ -278,12 +278,12 @@ void CColourPopup::EndPopup(bool choice)
 bool CColourPopup::RunColourDialog()
 {
     hide();
-    const QPointer<QColorDialog> dialog = new QColorDialog(ToQColor(initialColour_), this);
+    const QPointer<QColorDialog> dialog = new QColorDialog(ToQColor(m_initialColour), this);
     dialog->setWindowFlags(kModalDialogFlags);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!dialog)
         return false;  // the dialog went with the popup
-    currentColour_ = accepted ? FromQColor(dialog->selectedColor()) : initialColour_;
+    m_currentColour = accepted ? FromQColor(dialog->selectedColor()) : m_initialColour;
     delete dialog;
     return accepted;
 }
@@ -296,7 +296,7 @@ void CColourPopup::paintEvent(QPaintEvent* event)
     dc.FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
     if (HasDefaultBox())
         DrawDefaultBox(dc);
-    for (int cell = 0; cell < colourCount_; ++cell) {
+    for (int cell = 0; cell < m_colourCount; ++cell) {
         if (event->region().intersects(ToQRect(CellRect(cell))))
             DrawColourCell(dc, cell);
     }
@@ -309,15 +309,15 @@ void CColourPopup::paintEvent(QPaintEvent* event)
 void CColourPopup::DrawColourCell(CDC& dc, int cell) const
 {
     RECT rect = CellRect(cell);
-    const bool hot = cell == hotCell_;
-    const bool chosen = cell == chosenCell_;
+    const bool hot = cell == m_hotCell;
+    const bool chosen = cell == m_chosenCell;
     dc.FillSolidRect(&rect, GetSysColor(chosen && !hot ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE));
     if (hot)
         dc.DrawEdge(&rect, BDR_RAISEDINNER, BF_RECT);
     else if (chosen)
         dc.DrawEdge(&rect, BDR_SUNKENOUTER, BF_RECT);
 
-    InflateRect(&rect, -(margin_ + 1), -(margin_ + 1));
+    InflateRect(&rect, -(m_margin + 1), -(m_margin + 1));
     CBrush brush(TableColour(cell));
     CPen pen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     CBrush* oldBrush = dc.SelectObject(&brush);
@@ -329,13 +329,13 @@ void CColourPopup::DrawColourCell(CDC& dc, int cell) const
 
 void CColourPopup::DrawDefaultBox(CDC& dc)
 {
-    RECT rect = defaultBox_;
+    RECT rect = m_defaultBox;
     dc.FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
     InflateRect(&rect, -1, -1);
     FillBoxGround(dc, rect, CELL_DEFAULT);
 
     RECT frame = rect;
-    InflateRect(&frame, -2 * margin_, -2 * margin_);
+    InflateRect(&frame, -2 * m_margin, -2 * m_margin);
     CPen pen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     CPen* oldPen = dc.SelectObject(&pen);
     CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
@@ -344,43 +344,43 @@ void CColourPopup::DrawDefaultBox(CDC& dc)
     dc.SelectObject(oldPen);
 
     DrawBoxState(dc, rect, CELL_DEFAULT);
-    DrawBoxText(dc, rect, defaultText_);
+    DrawBoxText(dc, rect, m_defaultText);
 }
 
 void CColourPopup::DrawCustomBox(CDC& dc)
 {
-    RECT rect = customBox_;
-    rect.top += 2 * margin_;
+    RECT rect = m_customBox;
+    rect.top += 2 * m_margin;
     dc.FillSolidRect(&rect, GetSysColor(COLOR_BTNFACE));
 
-    const int left = customBox_.left + 2 * margin_;
-    const int length = Width(customBox_) - 4 * margin_;
-    dc.FillSolidRect(left, customBox_.top, length, 1, GetSysColor(COLOR_BTNSHADOW));
-    dc.FillSolidRect(left, customBox_.top + 1, length, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    const int left = m_customBox.left + 2 * m_margin;
+    const int length = Width(m_customBox) - 4 * m_margin;
+    dc.FillSolidRect(left, m_customBox.top, length, 1, GetSysColor(COLOR_BTNSHADOW));
+    dc.FillSolidRect(left, m_customBox.top + 1, length, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
 
     InflateRect(&rect, -1, -1);
     FillBoxGround(dc, rect, CELL_CUSTOM);
     DrawBoxState(dc, rect, CELL_CUSTOM);
-    DrawBoxText(dc, rect, customText_);
+    DrawBoxText(dc, rect, m_customText);
 }
 
 void CColourPopup::FillBoxGround(CDC& dc, const RECT& rect, int cell) const
 {
-    dc.FillSolidRect(&rect, GetSysColor(chosenCell_ == cell && hotCell_ != cell ? COLOR_3DLIGHT : COLOR_BTNFACE));
+    dc.FillSolidRect(&rect, GetSysColor(m_chosenCell == cell && m_hotCell != cell ? COLOR_3DLIGHT : COLOR_BTNFACE));
 }
 
 void CColourPopup::DrawBoxState(CDC& dc, RECT rect, int cell) const
 {
-    if (hotCell_ == cell)
+    if (m_hotCell == cell)
         dc.DrawEdge(&rect, BDR_RAISEDINNER, BF_RECT);
-    else if (chosenCell_ == cell)
+    else if (m_chosenCell == cell)
         dc.DrawEdge(&rect, BDR_SUNKENOUTER, BF_RECT);
 }
 
 // The texts take the button-text colour, so they stay readable on any button face.
 void CColourPopup::DrawBoxText(CDC& dc, RECT rect, const std::string& text)
 {
-    CFont* oldFont = dc.SelectObject(&font_);
+    CFont* oldFont = dc.SelectObject(&m_font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
     dc.DrawText(text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -391,7 +391,7 @@ void CColourPopup::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const int cell = CellAt({at.x(), at.y()});
-    if (cell != CELL_NONE && cell != hotCell_)
+    if (cell != CELL_NONE && cell != m_hotCell)
         ChangeHotCell(cell);
     QWidget::mouseMoveEvent(event);
 }
@@ -408,7 +408,7 @@ void CColourPopup::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint at = event->globalPosition().toPoint();
-    EndPopup(PtInRect(&windowRect_, {at.x(), at.y()}));
+    EndPopup(PtInRect(&m_windowRect, {at.x(), at.y()}));
 }
 
 void CColourPopup::keyPressEvent(QKeyEvent* event)
@@ -422,7 +422,7 @@ void CColourPopup::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Escape:
-        currentColour_ = initialColour_;
+        m_currentColour = m_initialColour;
         EndPopup(false);
         return;
     case Qt::Key_Return:

@@ -58,8 +58,8 @@ private:
     void MeasureTexts(int& textWidth, int& textHeight);
     RECT KeptOnScreen(RECT rect, QPoint anchor) const;
     int FindCell(COLORREF colour) const;
-    bool HasDefaultBox() const { return !defaultText_.empty(); }
-    bool HasCustomBox() const { return !customText_.empty(); }
+    bool HasDefaultBox() const { return !m_defaultText.empty(); }
+    bool HasCustomBox() const { return !m_customText.empty(); }
     RECT CellRect(int cell) const;
     int CellAt(POINT point) const;
     int NextCell(int key) const;
@@ -74,21 +74,21 @@ private:
     void DrawBoxState(CDC& dc, RECT rect, int cell) const;
     void DrawBoxText(CDC& dc, RECT rect, const std::string& text);
 
-    int colourCount_ = 40;           // number of colour cells
-    int columnCount_ = 0;            // cells per row; 8 once sized
-    int rowCount_ = 0;               // rows of cells; colourCount_ / 8 rounded up once sized
-    int boxSize_ = 18;               // side of a colour cell in pixels
-    int margin_ = 0;                 // spacing unit of the layout: the edge width
-    int hotCell_ = CELL_NONE;        // under the mouse or keyboard cursor, drawn raised
-    int chosenCell_ = CELL_NONE;     // cell of the opening colour, drawn sunken
-    std::string defaultText_;        // "Automatic"; empty: no default box
-    std::string customText_;         // "More Colours..."; empty: no custom box
-    RECT customBox_;                 // client rectangle of the custom box, when it exists
-    RECT defaultBox_;                // client rectangle of the default box, when it exists
-    RECT windowRect_;                // the popup's screen rectangle
-    CFont font_;                     // the system message font
-    COLORREF initialColour_ = 0;     // colour given at creation
-    COLORREF currentColour_ = 0;     // what a choice reports
-    QWidget* owner_ = nullptr;       // the button that opened the popup, or null
-    bool ending_ = false;            // set once the ending has begun; it never runs twice
+    int m_colourCount = 40;           // number of colour cells
+    int m_columnCount = 0;            // cells per row; 8 once sized
+    int m_rowCount = 0;               // rows of cells; m_colourCount / 8 rounded up once sized
+    int m_boxSize = 18;               // side of a colour cell in pixels
+    int m_margin = 0;                 // spacing unit of the layout: the edge width
+    int m_hotCell = CELL_NONE;        // under the mouse or keyboard cursor, drawn raised
+    int m_chosenCell = CELL_NONE;     // cell of the opening colour, drawn sunken
+    std::string m_defaultText;        // "Automatic"; empty: no default box
+    std::string m_customText;         // "More Colours..."; empty: no custom box
+    RECT m_customBox;                 // client rectangle of the custom box, when it exists
+    RECT m_defaultBox;                // client rectangle of the default box, when it exists
+    RECT m_windowRect;                // the popup's screen rectangle
+    CFont m_font;                     // the system message font
+    COLORREF m_initialColour = 0;     // colour given at creation
+    COLORREF m_currentColour = 0;     // what a choice reports
+    QWidget* m_owner = nullptr;       // the button that opened the popup, or null
+    bool m_ending = false;            // set once the ending has begun; it never runs twice
 };

@@ -87,7 +87,7 @@ BOOL InsertModuleRows(QTreeWidget& list, SAFEARRAY* modules)
 }
 
 CPropertiesDlg::CPropertiesDlg(CListEntry* entry, QWidget* parent)
-    : CPropertyPage("Properties", parent), entry_(entry)
+    : CPropertyPage("Properties", parent), m_entry(entry)
 {
     BuildLayout();
 }
@@ -99,35 +99,35 @@ CPropertiesDlg::~CPropertiesDlg() = default;
 void CPropertiesDlg::BuildLayout()
 {
     const QFontMetrics metrics(font());
-    icon_ = new QLabel;
-    icon_->setMinimumSize(UnitsAcross(metrics, 20), UnitsDown(metrics, 20));
-    icon_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    nameText_ = ValueText();
-    nameText_->setMinimumWidth(UnitsAcross(metrics, 71));
-    pidText_ = ValueText();
-    pidText_->setMinimumWidth(UnitsAcross(metrics, 35));
-    pathText_ = ValueText();
-    priorityText_ = ValueText();
-    memoryText_ = ValueText();
-    durationText_ = ValueText();
-    moduleList_ = new QTreeWidget;
-    moduleList_->setMinimumSize(UnitsAcross(metrics, 286), UnitsDown(metrics, 119));
+    m_icon = new QLabel;
+    m_icon->setMinimumSize(UnitsAcross(metrics, 20), UnitsDown(metrics, 20));
+    m_icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_nameText = ValueText();
+    m_nameText->setMinimumWidth(UnitsAcross(metrics, 71));
+    m_pidText = ValueText();
+    m_pidText->setMinimumWidth(UnitsAcross(metrics, 35));
+    m_pathText = ValueText();
+    m_priorityText = ValueText();
+    m_memoryText = ValueText();
+    m_durationText = ValueText();
+    m_moduleList = new QTreeWidget;
+    m_moduleList->setMinimumSize(UnitsAcross(metrics, 286), UnitsDown(metrics, 119));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(icon_, 0, 0, 2, 1);
+    grid->addWidget(m_icon, 0, 0, 2, 1);
     grid->addWidget(new QLabel("Process:"), 0, 1);
-    grid->addWidget(nameText_, 0, 2);
+    grid->addWidget(m_nameText, 0, 2);
     grid->addWidget(new QLabel("PID:"), 0, 3);
-    grid->addWidget(pidText_, 0, 4);
+    grid->addWidget(m_pidText, 0, 4);
     grid->addWidget(new QLabel("Path:"), 1, 1);
-    grid->addWidget(pathText_, 1, 2, 1, 3);
+    grid->addWidget(m_pathText, 1, 2, 1, 3);
     grid->addWidget(new QLabel("Priority:"), 2, 0);
-    grid->addWidget(priorityText_, 2, 1, 1, 2);
+    grid->addWidget(m_priorityText, 2, 1, 1, 2);
     grid->addWidget(new QLabel("Memory:"), 3, 0);
-    grid->addWidget(memoryText_, 3, 1, 1, 2);
+    grid->addWidget(m_memoryText, 3, 1, 1, 2);
     grid->addWidget(new QLabel("Duration"), 4, 0);
-    grid->addWidget(durationText_, 4, 1, 1, 2);
-    grid->addWidget(moduleList_, 5, 0, 1, 5);
+    grid->addWidget(m_durationText, 4, 1, 1, 2);
+    grid->addWidget(m_moduleList, 5, 0, 1, 5);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(5, 1);
 }
@@ -135,13 +135,13 @@ void CPropertiesDlg::BuildLayout()
 QLabel* CPropertiesDlg::Control(int controlId) const
 {
     switch (controlId) {
-    case 1013: return durationText_;
-    case 1017: return pidText_;
-    case 1018: return pathText_;
-    case 1019: return nameText_;
-    case 1020: return priorityText_;
-    case 1021: return memoryText_;
-    case 1022: return icon_;
+    case 1013: return m_durationText;
+    case 1017: return m_pidText;
+    case 1018: return m_pathText;
+    case 1019: return m_nameText;
+    case 1020: return m_priorityText;
+    case 1021: return m_memoryText;
+    case 1022: return m_icon;
     default: return nullptr;
     }
 }
@@ -149,18 +149,18 @@ QLabel* CPropertiesDlg::Control(int controlId) const
 // A one-column report list with single selection that keeps showing its selection.
 void CPropertiesDlg::PrepareModuleList()
 {
-    moduleList_->setColumnCount(1);
-    moduleList_->setHeaderLabels({"Module"});
-    moduleList_->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
-    moduleList_->header()->setStretchLastSection(false);
-    moduleList_->setColumnWidth(0, kModuleColumnWidth);
-    moduleList_->setRootIsDecorated(false);
-    moduleList_->setItemsExpandable(false);
-    moduleList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    moduleList_->setIconSize(QSize(kModuleImageSide, kModuleImageSide));
-    moduleList_->setFocusPolicy(Qt::StrongFocus);
-    if (!moduleImages_.GetSafeHandle())
-        moduleImages_.Create(LoadBitmapResource(IDB_MODULE_CHIP), kModuleImageSide, 1, kModuleMaskColour);
+    m_moduleList->setColumnCount(1);
+    m_moduleList->setHeaderLabels({"Module"});
+    m_moduleList->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
+    m_moduleList->header()->setStretchLastSection(false);
+    m_moduleList->setColumnWidth(0, kModuleColumnWidth);
+    m_moduleList->setRootIsDecorated(false);
+    m_moduleList->setItemsExpandable(false);
+    m_moduleList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_moduleList->setIconSize(QSize(kModuleImageSide, kModuleImageSide));
+    m_moduleList->setFocusPolicy(Qt::StrongFocus);
+    if (!m_moduleImages.GetSafeHandle())
+        m_moduleImages.Create(LoadBitmapResource(IDB_MODULE_CHIP), kModuleImageSide, 1, kModuleMaskColour);
 }
 
 // The module rows, or the one placeholder row; FALSE when an element could not be read.
@@ -169,18 +169,18 @@ BOOL CPropertiesDlg::FillModules()
     VARIANT modules;
     VariantInit(&modules);
     SHORT success = 0;
-    GetProcessOps()->GetModules(entry_->GetId(), &modules, &success);
+    GetProcessOps()->GetModules(m_entry->GetId(), &modules, &success);
     if (!success) {
-        moduleList_->addTopLevelItem(new QTreeWidgetItem(QStringList("Module List Unavailable")));
+        m_moduleList->addTopLevelItem(new QTreeWidgetItem(QStringList("Module List Unavailable")));
     } else {
-        const BOOL read = modules.parray ? InsertModuleRows(*moduleList_, modules.parray) : TRUE;
+        const BOOL read = modules.parray ? InsertModuleRows(*m_moduleList, modules.parray) : TRUE;
         VariantClear(&modules);
         if (!read)
             return FALSE;
     }
-    const QIcon chip(QPixmap::fromImage(moduleImages_.GetImage(0)));
-    for (int row = 0; row < moduleList_->topLevelItemCount(); ++row)
-        moduleList_->topLevelItem(row)->setIcon(0, chip);
+    const QIcon chip(QPixmap::fromImage(m_moduleImages.GetImage(0)));
+    for (int row = 0; row < m_moduleList->topLevelItemCount(); ++row)
+        m_moduleList->topLevelItem(row)->setIcon(0, chip);
     return TRUE;
 }
 
@@ -188,28 +188,28 @@ BOOL CPropertiesDlg::OnSetActive()
 {
     PrepareModuleList();
     const ProcessOps& ops = *GetProcessOps();
-    const DWORD id = entry_->GetId();
-    name_ = entry_->GetLabel();
-    pid_ = std::to_string(id);
-    path_ = ops.GetImagePath(id);
-    priority_ = PriorityClassText(ops.GetPriority(id));
+    const DWORD id = m_entry->GetId();
+    m_name = m_entry->GetLabel();
+    m_pid = std::to_string(id);
+    m_path = ops.GetImagePath(id);
+    m_priority = PriorityClassText(ops.GetPriority(id));
     if (!FillModules())
         return FALSE;
-    memory_ = WorkingSetText(ops.GetWorkingSet(id));
-    duration_ = entry_->GetDuration().Format("%D.%H:%M:%S");
-    icon_->setPixmap(QPixmap::fromImage(IconImage(entry_->GetIcon())));
+    m_memory = WorkingSetText(ops.GetWorkingSet(id));
+    m_duration = m_entry->GetDuration().Format("%D.%H:%M:%S");
+    m_icon->setPixmap(QPixmap::fromImage(IconImage(m_entry->GetIcon())));
     UpdateData();
     return CPropertyPage::OnSetActive();
 }
 
 void CPropertiesDlg::UpdateData()
 {
-    pathText_->setText(QString::fromStdString(path_));
-    pidText_->setText(QString::fromStdString(pid_));
-    nameText_->setText(QString::fromStdString(name_));
-    priorityText_->setText(QString::fromStdString(priority_));
-    memoryText_->setText(QString::fromStdString(memory_));
-    durationText_->setText(QString::fromStdString(duration_));
+    m_pathText->setText(QString::fromStdString(m_path));
+    m_pidText->setText(QString::fromStdString(m_pid));
+    m_nameText->setText(QString::fromStdString(m_name));
+    m_priorityText->setText(QString::fromStdString(m_priority));
+    m_memoryText->setText(QString::fromStdString(m_memory));
+    m_durationText->setText(QString::fromStdString(m_duration));
 }
 
 int RunProperties(CListEntry& entry, QWidget* parent)

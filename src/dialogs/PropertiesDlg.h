@@ -32,7 +32,7 @@ public:
 
     // The controls by identifier: the texts 1013 and 1017 to 1021, the icon 1022; null for others.
     QLabel* Control(int controlId) const;
-    QTreeWidget* ModuleList() const { return moduleList_; }
+    QTreeWidget* ModuleList() const { return m_moduleList; }
 
 private:
     void BuildLayout();
@@ -40,22 +40,22 @@ private:
     BOOL FillModules();
     void UpdateData();
 
-    CImageList moduleImages_;            // the one module chip every row shows
-    QLabel* icon_ = nullptr;             // 1022: the row's icon at its own size
-    QTreeWidget* moduleList_ = nullptr;  // 1016: one row per loaded module
-    CListEntry* entry_;                  // the row shown; not owned
-    std::string path_;                   // 1018: the executable, empty when unreadable
-    std::string pid_;                    // 1017: the identifier in decimal
-    std::string name_;                   // 1019: the row's label
-    std::string priority_;               // 1020: the class in words, "Unknown" for any other
-    std::string memory_;                 // 1021: the working set in whole kilobytes
-    std::string duration_;               // 1013: days.hh:mm:ss
-    QLabel* pathText_ = nullptr;         // the text controls, owned by the page's widget tree
-    QLabel* pidText_ = nullptr;
-    QLabel* nameText_ = nullptr;
-    QLabel* priorityText_ = nullptr;
-    QLabel* memoryText_ = nullptr;
-    QLabel* durationText_ = nullptr;
+    CImageList m_moduleImages;            // the one module chip every row shows
+    QLabel* m_icon = nullptr;             // 1022: the row's icon at its own size
+    QTreeWidget* m_moduleList = nullptr;  // 1016: one row per loaded module
+    CListEntry* m_entry;                  // the row shown; not owned
+    std::string m_path;                   // 1018: the executable, empty when unreadable
+    std::string m_pid;                    // 1017: the identifier in decimal
+    std::string m_name;                   // 1019: the row's label
+    std::string m_priority;               // 1020: the class in words, "Unknown" for any other
+    std::string m_memory;                 // 1021: the working set in whole kilobytes
+    std::string m_duration;               // 1013: days.hh:mm:ss
+    QLabel* m_pathText = nullptr;         // the text controls, owned by the page's widget tree
+    QLabel* m_pidText = nullptr;
+    QLabel* m_nameText = nullptr;
+    QLabel* m_priorityText = nullptr;
+    QLabel* m_memoryText = nullptr;
+    QLabel* m_durationText = nullptr;
 };
 
 // The words for a priority class as the page shows them: "Normal", "Idle", "High", "Realtime",

@@ -7,8 +7,8 @@ CPropertyPage::CPropertyPage(const QString& caption, QWidget* parent) : QWidget(
 
 void CPropertyPage::SetModified(bool modified)
 {
-    if (modified_ == modified)
+    if (m_modified == modified)
         return;
-    modified_ = modified;
+    m_modified = modified;
     emit ModifiedChanged();
 }

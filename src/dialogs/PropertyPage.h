@@ -29,11 +29,11 @@ public:
 
     // Marks the page as holding changes that Apply would commit; the sheet enables Apply.
     void SetModified(bool modified = true);
-    bool IsModified() const { return modified_; }
+    bool IsModified() const { return m_modified; }
 
 signals:
     void ModifiedChanged();
 
 private:
-    bool modified_ = false;  // changes not yet applied
+    bool m_modified = false;  // changes not yet applied
 };

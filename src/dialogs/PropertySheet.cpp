@@ -9,25 +9,25 @@
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int selectPage)
     : QDialog(parent, kModalDialogFlags),
-      tabs_(new QTabWidget(this)),
-      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply,
+      m_tabs(new QTabWidget(this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply,
                                     this)),
-      selectPage_(selectPage)
+      m_selectPage(selectPage)
 {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs_);
-    layout->addWidget(buttons_);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_buttons);
     UpdateApplyButton();
-    connect(tabs_, &QTabWidget::currentChanged, this, &CPropertySheet::OnTabChanged);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CPropertySheet::OnTabChanged);
     connect(OkButton(), &QPushButton::clicked, this, &CPropertySheet::OnOk);
     connect(ApplyButton(), &QPushButton::clicked, this, &CPropertySheet::OnApply);
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 CPropertySheet::~CPropertySheet()
 {
-    for (const QPointer<CPropertyPage>& page : pages_) {
+    for (const QPointer<CPropertyPage>& page : m_pages) {
         if (page)
             page->setParent(nullptr);
     }
@@ -35,10 +35,10 @@ CPropertySheet::~CPropertySheet()
 
 void CPropertySheet::AddPage(CPropertyPage* page)
 {
-    pages_.emplace_back(page);
-    switching_ = true;
-    tabs_->addTab(page, page->Caption());
-    switching_ = false;
+    m_pages.emplace_back(page);
+    m_switching = true;
+    m_tabs->addTab(page, page->Caption());
+    m_switching = false;
     connect(page, &CPropertyPage::ModifiedChanged, this, &CPropertySheet::UpdateApplyButton);
 }
 
@@ -49,62 +49,62 @@ int CPropertySheet::DoModal()
 
 CPropertyPage* CPropertySheet::PageAt(int index) const
 {
-    return index >= 0 && index < static_cast<int>(pages_.size()) ? pages_[index].data() : nullptr;
+    return index >= 0 && index < static_cast<int>(m_pages.size()) ? m_pages[index].data() : nullptr;
 }
 
 CPropertyPage* CPropertySheet::GetActivePage() const
 {
-    return PageAt(activeIndex_);
+    return PageAt(m_activeIndex);
 }
 
 QPushButton* CPropertySheet::OkButton() const
 {
-    return buttons_->button(QDialogButtonBox::Ok);
+    return m_buttons->button(QDialogButtonBox::Ok);
 }
 
 QPushButton* CPropertySheet::ApplyButton() const
 {
-    return buttons_->button(QDialogButtonBox::Apply);
+    return m_buttons->button(QDialogButtonBox::Apply);
 }
 
 // The first page shown is told on the first show, whatever it answers.
 void CPropertySheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (activeIndex_ >= 0 || pages_.empty())
+    if (m_activeIndex >= 0 || m_pages.empty())
         return;
-    const int first = PageAt(selectPage_) ? selectPage_ : 0;
+    const int first = PageAt(m_selectPage) ? m_selectPage : 0;
     ShowPage(first);
-    activeIndex_ = first;
+    m_activeIndex = first;
     if (CPropertyPage* page = PageAt(first))
         page->OnSetActive();
 }
 
 void CPropertySheet::ShowPage(int index)
 {
-    switching_ = true;
-    tabs_->setCurrentIndex(index);
-    switching_ = false;
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
 }
 
 // The tab has already changed when this runs: a page that refuses puts the old one back.
 void CPropertySheet::OnTabChanged(int index)
 {
-    if (switching_ || activeIndex_ < 0)
+    if (m_switching || m_activeIndex < 0)
         return;
     CPropertyPage* old = GetActivePage();
     if (old && !old->OnKillActive()) {
-        ShowPage(activeIndex_);
+        ShowPage(m_activeIndex);
         return;
     }
     CPropertyPage* page = PageAt(index);
     if (page && !page->OnSetActive()) {
-        ShowPage(activeIndex_);
+        ShowPage(m_activeIndex);
         if (old)
             old->OnSetActive();
         return;
     }
-    activeIndex_ = index;
+    m_activeIndex = index;
 }
 
 bool CPropertySheet::ApplyPages()
@@ -112,11 +112,11 @@ bool CPropertySheet::ApplyPages()
     CPropertyPage* active = GetActivePage();
     if (active && !active->OnKillActive())
         return false;
-    for (const QPointer<CPropertyPage>& page : pages_) {
+    for (const QPointer<CPropertyPage>& page : m_pages) {
         if (page && !page->OnApply())
             return false;
     }
-    for (const QPointer<CPropertyPage>& page : pages_) {
+    for (const QPointer<CPropertyPage>& page : m_pages) {
         if (page)
             page->SetModified(false);
     }
@@ -137,7 +137,7 @@ void CPropertySheet::OnApply()
 void CPropertySheet::UpdateApplyButton()
 {
     bool modified = false;
-    for (const QPointer<CPropertyPage>& page : pages_)
+    for (const QPointer<CPropertyPage>& page : m_pages)
         modified = modified || (page && page->IsModified());
     ApplyButton()->setEnabled(modified);
 }

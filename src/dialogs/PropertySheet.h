@@ -48,10 +48,10 @@ private:
     void OnApply();
     void UpdateApplyButton();
 
-    QTabWidget* tabs_;                            // one tab per page, in the order added
-    QDialogButtonBox* buttons_;                   // OK, Cancel and Apply
-    std::vector<QPointer<CPropertyPage>> pages_;  // the pages added; null once a page is gone
-    int selectPage_;                              // index of the page shown first
-    int activeIndex_ = -1;                        // the shown page; -1 until the first show
-    bool switching_ = false;                      // set while the sheet changes the tab itself
+    QTabWidget* m_tabs;                            // one tab per page, in the order added
+    QDialogButtonBox* m_buttons;                   // OK, Cancel and Apply
+    std::vector<QPointer<CPropertyPage>> m_pages;  // the pages added; null once a page is gone
+    int m_selectPage;                              // index of the page shown first
+    int m_activeIndex = -1;                        // the shown page; -1 until the first show
+    bool m_switching = false;                      // set while the sheet changes the tab itself
 };

@@ -22,15 +22,15 @@ ProcessOps*& Instance()
 // Closes the process on every path out of an operation.
 class OpenedProcess {
 public:
-    OpenedProcess(DWORD access, DWORD processId) : handle_(OpenProcess(access, FALSE, processId)) {}
-    ~OpenedProcess() { CloseHandle(handle_); }
+    OpenedProcess(DWORD access, DWORD processId) : m_handle(OpenProcess(access, FALSE, processId)) {}
+    ~OpenedProcess() { CloseHandle(m_handle); }
     OpenedProcess(const OpenedProcess&) = delete;
     OpenedProcess& operator=(const OpenedProcess&) = delete;
-    explicit operator bool() const { return handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return m_handle != nullptr; }
+    HANDLE get() const { return m_handle; }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
 // The element for one module: its path as narrow bytes, empty when unreadable.

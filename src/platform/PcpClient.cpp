@@ -255,28 +255,28 @@ CPcpClient::~CPcpClient() { Close(); }
 
 void CPcpClient::Close()
 {
-    if (context_ >= 0)
-        pmDestroyContext(context_);
-    context_ = -1;
+    if (m_context >= 0)
+        pmDestroyContext(m_context);
+    m_context = -1;
 }
 
 int CPcpClient::Connect(const char* target)
 {
     Close();
-    ledger_.Reset();
+    m_ledger.Reset();
     const int context = pmNewContext(PM_CONTEXT_HOST, target);
     if (context < 0)
         return context;
-    context_ = context;
+    m_context = context;
     // One round trip for every name; the descriptors are not needed before the first fetch.
-    ids_.assign(kMetricCount, PM_ID_NULL);
-    const int found = pmLookupName(kMetricCount, kMetricNames, ids_.data());
+    m_ids.assign(kMetricCount, PM_ID_NULL);
+    const int found = pmLookupName(kMetricCount, kMetricNames, m_ids.data());
     if (found < 0 && found != PM_ERR_NAME) {
         Close();
         return found;
     }
-    processDomain_ = PM_INDOM_NULL;
-    prefetchArguments_ = true;
+    m_processDomain = PM_INDOM_NULL;
+    m_prefetchArguments = true;
     return 0;
 }
 
@@ -289,9 +289,9 @@ bool CPcpClient::IsConnectionLost(int error)
 
 int CPcpClient::Fetch(PcpSample& sample)
 {
-    if (context_ < 0)
+    if (m_context < 0)
         return PM_ERR_NOTCONN;
-    if (pmUseContext(context_) < 0) {
+    if (pmUseContext(m_context) < 0) {
         Close();
         return PM_ERR_NOCONTEXT;
     }
@@ -301,9 +301,9 @@ int CPcpClient::Fetch(PcpSample& sample)
     std::vector<pmID> wanted;
     std::vector<int> slots(kMetricCount, -1);
     for (int m = 0; m < kMetricCount; ++m) {
-        if (ids_[m] != PM_ID_NULL && ((m != kArguments && m != kOwner) || prefetchArguments_)) {
+        if (m_ids[m] != PM_ID_NULL && ((m != kArguments && m != kOwner) || m_prefetchArguments)) {
             slots[m] = static_cast<int>(wanted.size());
-            wanted.push_back(ids_[m]);
+            wanted.push_back(m_ids[m]);
         }
     }
     if (wanted.empty())
@@ -323,11 +323,11 @@ int CPcpClient::Fetch(PcpSample& sample)
     std::vector<PcpTask> tasks;
     bool threadMode = false;
     sample.hasProcesses = ReadTasks(values, tasks, threadMode);
-    const bool usePrefetched = std::exchange(prefetchArguments_, false);
+    const bool usePrefetched = std::exchange(m_prefetchArguments, false);
     Answers prefetched = usePrefetched ? ReadDetails(values) : Answers();
     pmFreeResult(result);
     int detailsStatus = 0;
-    ledger_.Shape(std::move(tasks), threadMode,
+    m_ledger.Shape(std::move(tasks), threadMode,
                   [&](const std::vector<DWORD>& pids) {
                       if (usePrefetched)
                           return std::move(prefetched);
@@ -349,29 +349,29 @@ int CPcpClient::FetchDetails(const std::vector<DWORD>& pids, Answers& answers)
     std::vector<pmID> wanted;
     std::vector<Metric> metrics;
     for (const Metric m : kDetailMetrics) {
-        if (ids_[m] != PM_ID_NULL) {
-            wanted.push_back(ids_[m]);
+        if (m_ids[m] != PM_ID_NULL) {
+            wanted.push_back(m_ids[m]);
             metrics.push_back(m);
         }
     }
-    if (wanted.size() < 2 || ids_[kPid] == PM_ID_NULL || context_ < 0)
+    if (wanted.size() < 2 || m_ids[kPid] == PM_ID_NULL || m_context < 0)
         return PM_ERR_NAME;  // the start alone tells nothing
-    if (processDomain_ == PM_INDOM_NULL) {
+    if (m_processDomain == PM_INDOM_NULL) {
         pmDesc desc{};
-        const int described = pmLookupDesc(ids_[kPid], &desc);
+        const int described = pmLookupDesc(m_ids[kPid], &desc);
         if (described < 0) {
             if (IsConnectionLost(described))
                 Close();
             return described;
         }
-        processDomain_ = desc.indom;
+        m_processDomain = desc.indom;
     }
     std::vector<int> instances(pids.begin(), pids.end());
-    pmDelProfile(processDomain_, 0, nullptr);
-    pmAddProfile(processDomain_, static_cast<int>(instances.size()), instances.data());
+    pmDelProfile(m_processDomain, 0, nullptr);
+    pmAddProfile(m_processDomain, static_cast<int>(instances.size()), instances.data());
     pmResult* result = nullptr;
     const int status = pmFetch(static_cast<int>(wanted.size()), wanted.data(), &result);
-    pmAddProfile(processDomain_, 0, nullptr);
+    pmAddProfile(m_processDomain, 0, nullptr);
     if (status < 0) {
         if (IsConnectionLost(status))
             Close();

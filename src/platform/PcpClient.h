@@ -33,7 +33,7 @@ public:
     // after libpcp's own handshake. A later Connect first closes the context it replaces.
     // The host string (it may hold a password) is not kept here.
     int Connect(const char* target);
-    bool Connected() const { return context_ >= 0; }
+    bool Connected() const { return m_context >= 0; }
 
     // One fetch of every metric, plus, for processes new to the connection, one of their details
     // (except on a connection's first fetch, which brings them all; platform/PcpTaskLedger.h). The sample
@@ -48,9 +48,9 @@ private:
     int FetchDetails(const std::vector<DWORD>& pids, std::unordered_map<DWORD, CPcpTaskLedger::Answer>& answers);
     static bool IsConnectionLost(int error);
 
-    int context_ = -1;           // libpcp context handle, -1 when not connected
-    std::vector<pmID> ids_;      // the metrics in the order of the metric table; PM_ID_NULL if absent
-    pmInDom processDomain_ = PM_INDOM_NULL;  // looked up when first needed
-    bool prefetchArguments_ = false;         // the next fetch is a connection's first
-    CPcpTaskLedger ledger_;
+    int m_context = -1;           // libpcp context handle, -1 when not connected
+    std::vector<pmID> m_ids;      // the metrics in the order of the metric table; PM_ID_NULL if absent
+    pmInDom m_processDomain = PM_INDOM_NULL;  // looked up when first needed
+    bool m_prefetchArguments = false;         // the next fetch is a connection's first
+    CPcpTaskLedger m_ledger;
 };

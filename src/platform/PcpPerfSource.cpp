@@ -166,35 +166,35 @@ void CPcpPerfSource::KeepDetails(Shared& shared, PcpSample& sample)
     });
 }
 
-CPcpPerfSource::CPcpPerfSource(std::string_view target) : shared_(std::make_shared<Shared>())
+CPcpPerfSource::CPcpPerfSource(std::string_view target) : m_shared(std::make_shared<Shared>())
 {
     MachineSpec parsed;
     if (!ParseMachineSpec(target, parsed)) {
-        shared_->status = StatusOf(MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME);
+        m_shared->status = StatusOf(MachineState::kFailed, "bad address", ERROR_INVALID_NETNAME);
         return;
     }
     if (parsed.hasUser && !parsed.hasPassword && !parsed.needsNoPassword) {
-        shared_->status = StatusOf(MachineState::kFailed, "password needed", ERROR_ACCESS_DENIED);
+        m_shared->status = StatusOf(MachineState::kFailed, "password needed", ERROR_ACCESS_DENIED);
         return;
     }
     KeepLibpcpOffTheTerminal();
-    shared_->target = CSecretText(target);
-    std::thread(Fetching, shared_, parsed.host).detach();
+    m_shared->target = CSecretText(target);
+    std::thread(Fetching, m_shared, parsed.host).detach();
 }
 
 CPcpPerfSource::~CPcpPerfSource()
 {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->stop = true;
-    if (!shared_->connecting)
-        shared_->target.Wipe();
-    shared_->wake.notify_all();
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->stop = true;
+    if (!m_shared->connecting)
+        m_shared->target.Wipe();
+    m_shared->wake.notify_all();
 }
 
 bool CPcpPerfSource::ConnectsWith(std::string_view target) const
 {
-    const std::lock_guard lock(shared_->mutex);
-    return !shared_->target.Empty() && shared_->target.Equals(target);
+    const std::lock_guard lock(m_shared->mutex);
+    return !m_shared->target.Empty() && m_shared->target.Equals(target);
 }
 
 void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string host)
@@ -255,41 +255,41 @@ void CPcpPerfSource::Fetching(std::shared_ptr<Shared> shared, std::string host)
 
 std::optional<int> CPcpPerfSource::ProcessorCount() const
 {
-    const std::lock_guard lock(shared_->mutex);
-    if (!shared_->newest || shared_->newest->processors <= 0)
+    const std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->newest || m_shared->newest->processors <= 0)
         return std::nullopt;
-    return shared_->newest->processors;
+    return m_shared->newest->processors;
 }
 
 unsigned CPcpPerfSource::Answers() const
 {
-    const std::lock_guard lock(shared_->mutex);
-    return shared_->answers;
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->answers;
 }
 
 MachineStatus CPcpPerfSource::Status() const
 {
-    const std::lock_guard lock(shared_->mutex);
-    MachineStatus status = shared_->Current();
-    if (shared_->newest)
-        status.hostName = shared_->newest->hostName;
+    const std::lock_guard lock(m_shared->mutex);
+    MachineStatus status = m_shared->Current();
+    if (m_shared->newest)
+        status.hostName = m_shared->newest->hostName;
     return status;
 }
 
 std::optional<ProcessDetails> CPcpPerfSource::Details(DWORD pid, LONGLONG startTime) const
 {
-    const std::lock_guard lock(shared_->mutex);
-    if (!shared_->newest)
+    const std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->newest)
         return std::nullopt;
     ProcessDetails shown;
-    const auto found = shared_->details.find(pid);
-    if (found != shared_->details.end() &&
+    const auto found = m_shared->details.find(pid);
+    if (found != m_shared->details.end() &&
         static_cast<LONGLONG>(found->second.startMs * kUnitsPerMs) == startTime) {
         shown.owner = found->second.owner;
         shown.commandLine = found->second.commandLine;
     }
-    if (startTime > 0 && shared_->newest->bootTime)
-        shown.started = *shared_->newest->bootTime + static_cast<std::time_t>(startTime / kUnitsPerSecond);
+    if (startTime > 0 && m_shared->newest->bootTime)
+        shown.started = *m_shared->newest->bootTime + static_cast<std::time_t>(startTime / kUnitsPerSecond);
     if (shown.owner.empty() && shown.commandLine.empty() && !shown.started)
         return std::nullopt;
     return shown;
@@ -297,50 +297,50 @@ std::optional<ProcessDetails> CPcpPerfSource::Details(DWORD pid, LONGLONG startT
 
 LONG CPcpPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
 {
-    if (!retry_.IsRetry(valueName)) {
+    if (!m_retry.IsRetry(valueName)) {
         CProcPerfSource::Request request;
         if (!CProcPerfSource::ParseRequest(valueName, request))
             return ERROR_FILE_NOT_FOUND;
         std::shared_ptr<const PcpSample> sample;
         MachineStatus status;
         {
-            const std::lock_guard lock(shared_->mutex);
-            shared_->fetchWanted = true;
-            shared_->wake.notify_all();
-            status = shared_->Current();
-            sample = shared_->newest;
+            const std::lock_guard lock(m_shared->mutex);
+            m_shared->fetchWanted = true;
+            m_shared->wake.notify_all();
+            status = m_shared->Current();
+            sample = m_shared->newest;
         }
         if (status.state != MachineState::kAnswering || !sample)
             return status.error != ERROR_SUCCESS ? status.error : ERROR_NOT_READY;
         WriteBlock(request, *sample);
     }
-    return retry_.Serve(valueName, writer_.Bytes(), data, cbData);
+    return m_retry.Serve(valueName, m_writer.Bytes(), data, cbData);
 }
 
 void CPcpPerfSource::WriteBlock(const CProcPerfSource::Request& request, const PcpSample& sample)
 {
     // The answer's own time throughout, so a block built again from it is the same block.
-    writer_.Begin(sample.collectorTime, kUnitsPerSecond);
-    writer_.SetSystemTimeAt(timespec{static_cast<time_t>(sample.collectorTime / kUnitsPerSecond),
+    m_writer.Begin(sample.collectorTime, kUnitsPerSecond);
+    m_writer.SetSystemTimeAt(timespec{static_cast<time_t>(sample.collectorTime / kUnitsPerSecond),
                                      static_cast<long>(sample.collectorTime % kUnitsPerSecond * 100)});
     if (request.process)
         WriteProcesses(sample);
     if (request.thread)
         WriteThreads(request, sample);
     WriteMemory(sample);
-    writer_.Finish();
+    m_writer.Finish();
 }
 
 void CPcpPerfSource::WriteProcesses(const PcpSample& sample)
 {
-    writer_.BeginObject(perf_title::kProcess, kProcessCounters);
-    writer_.AddInstance("Idle", 0, 0, std::array<ULONGLONG, 4>{sample.idleMs * kUnitsPerMs, 0, 0, 0});
+    m_writer.BeginObject(perf_title::kProcess, kProcessCounters);
+    m_writer.AddInstance("Idle", 0, 0, std::array<ULONGLONG, 4>{sample.idleMs * kUnitsPerMs, 0, 0, 0});
     for (const PcpTask& process : sample.processes)
-        writer_.AddInstance(process.name, 0, 0,
+        m_writer.AddInstance(process.name, 0, 0,
                             std::array<ULONGLONG, 4>{process.timeMs * kUnitsPerMs, process.pid,
                                                      process.startMs * kUnitsPerMs, process.rssKb * 1024});
-    writer_.AddInstance("_Total", 0, 0, std::array<ULONGLONG, 4>{TotalUnits(sample), 0, 0, 0});
-    writer_.EndObject();
+    m_writer.AddInstance("_Total", 0, 0, std::array<ULONGLONG, 4>{TotalUnits(sample), 0, 0, 0});
+    m_writer.EndObject();
 }
 
 // Threads lie in the sample by process, in the processes' order, so one pass gives each its
@@ -348,10 +348,10 @@ void CPcpPerfSource::WriteProcesses(const PcpSample& sample)
 void CPcpPerfSource::WriteThreads(const CProcPerfSource::Request& request, const PcpSample& sample)
 {
     const bool pseudoThreads = !request.oneProcess || request.threadsOf == 0;
-    writer_.BeginObject(perf_title::kThread, kThreadCounters);
+    m_writer.BeginObject(perf_title::kThread, kThreadCounters);
     if (pseudoThreads) {
         for (size_t n = 0; n < sample.processorIdleMs.size(); ++n)
-            writer_.AddInstance("Idle/" + std::to_string(n), perf_title::kProcess, 0,
+            m_writer.AddInstance("Idle/" + std::to_string(n), perf_title::kProcess, 0,
                                 std::array<ULONGLONG, 3>{sample.processorIdleMs[n] * kUnitsPerMs, 0, 0});
     }
     size_t position = 0;  // of the thread's process within sample.processes
@@ -361,23 +361,23 @@ void CPcpPerfSource::WriteThreads(const CProcPerfSource::Request& request, const
         if (position == sample.processes.size())
             break;
         if (!request.oneProcess || request.threadsOf == thread.tgid)
-            writer_.AddInstance(thread.name, perf_title::kProcess, static_cast<DWORD>(position + 1),
+            m_writer.AddInstance(thread.name, perf_title::kProcess, static_cast<DWORD>(position + 1),
                                 std::array<ULONGLONG, 3>{thread.timeMs * kUnitsPerMs, thread.pid, thread.tgid});
     }
     if (pseudoThreads)
-        writer_.AddInstance("_Total", perf_title::kProcess, static_cast<DWORD>(sample.processes.size() + 1),
+        m_writer.AddInstance("_Total", perf_title::kProcess, static_cast<DWORD>(sample.processes.size() + 1),
                             std::array<ULONGLONG, 3>{TotalUnits(sample), 0, 0});
-    writer_.EndObject();
+    m_writer.EndObject();
 }
 
 void CPcpPerfSource::WriteMemory(const PcpSample& sample)
 {
     if (!sample.hasMemory)
         return;
-    writer_.BeginObject(perf_title::kMemory, kMemoryCounters);
-    writer_.AddInstance("_Total", 0, 0,
+    m_writer.BeginObject(perf_title::kMemory, kMemoryCounters);
+    m_writer.AddInstance("_Total", 0, 0,
                         std::array<ULONGLONG, 4>{sample.physicalKb * 1024, sample.availableKb * 1024,
                                                  (sample.physicalKb + sample.swapTotalKb) * 1024,
                                                  (sample.availableKb + sample.swapFreeKb) * 1024});
-    writer_.EndObject();
+    m_writer.EndObject();
 }

@@ -99,7 +99,7 @@ private:
     void WriteThreads(const CProcPerfSource::Request& request, const PcpSample& sample);
     void WriteMemory(const PcpSample& sample);
 
-    std::shared_ptr<Shared> shared_;  // with the fetching thread
-    CPerfBlockWriter writer_;         // the last block built
-    CRetryRule retry_;                // writer_ is kept for a retry
+    std::shared_ptr<Shared> m_shared;  // with the fetching thread
+    CPerfBlockWriter m_writer;         // the last block built
+    CRetryRule m_retry;                // m_writer is kept for a retry
 };

@@ -21,19 +21,19 @@ std::string CompleteFromArguments(std::string_view arguments, const std::string&
 
 void CPcpTaskLedger::Reset()
 {
-    known_.clear();
-    times_.clear();
+    m_known.clear();
+    m_times.clear();
 }
 
 template <class Map> void CPcpTaskLedger::ForgetUnseen(Map& map)
 {
-    std::erase_if(map, [this](const auto& entry) { return entry.second.fetch != fetch_; });
+    std::erase_if(map, [this](const auto& entry) { return entry.second.fetch != m_fetch; });
 }
 
 void CPcpTaskLedger::Shape(std::vector<PcpTask> tasks, bool threadMode, const DetailsSource& details,
                            PcpSample& sample)
 {
-    ++fetch_;
+    ++m_fetch;
     // By process, its own instance first, then its threads in ascending order.
     std::sort(tasks.begin(), tasks.end(), [](const PcpTask& a, const PcpTask& b) {
         if (a.tgid != b.tgid)
@@ -58,18 +58,18 @@ void CPcpTaskLedger::Shape(std::vector<PcpTask> tasks, bool threadMode, const De
         i = end;
     }
     LearnProcesses(sample, details);
-    ForgetUnseen(known_);
-    ForgetUnseen(times_);
+    ForgetUnseen(m_known);
+    ForgetUnseen(m_times);
 }
 
 ULONGLONG CPcpTaskLedger::ProcessTime(const PcpTask& process, const PcpTask* firstThread, const PcpTask* endThread)
 {
-    ProcessTimes& times = times_[process.pid];
+    ProcessTimes& times = m_times[process.pid];
     if (times.fetch == 0 || times.startMs != process.startMs) {
         times = ProcessTimes{};
         times.startMs = process.startMs;
     }
-    times.fetch = fetch_;
+    times.fetch = m_fetch;
     std::unordered_map<DWORD, ULONGLONG> now;
     ULONGLONG live = 0;
     for (const PcpTask* thread = firstThread; thread != endThread; ++thread) {
@@ -89,11 +89,11 @@ void CPcpTaskLedger::LearnProcesses(PcpSample& sample, const DetailsSource& deta
     sample.details.clear();
     std::vector<DWORD> asked;
     for (const PcpTask& process : sample.processes) {
-        const auto found = known_.find(process.pid);
-        const bool known = found != known_.end() && found->second.startMs == process.startMs &&
+        const auto found = m_known.find(process.pid);
+        const bool known = found != m_known.end() && found->second.startMs == process.startMs &&
                            found->second.comm == process.name;
         if (!known)
-            known_.insert_or_assign(process.pid, KnownProcess{process.startMs, process.name, process.name, 0, 0});
+            m_known.insert_or_assign(process.pid, KnownProcess{process.startMs, process.name, process.name, 0, 0});
         if (!known || (found->second.unanswered > 0 && found->second.unanswered < kArgumentTries))
             asked.push_back(process.pid);
     }
@@ -104,15 +104,15 @@ void CPcpTaskLedger::LearnProcesses(PcpSample& sample, const DetailsSource& deta
     if (!asked.empty() && details)
         answers = details(asked);
     for (const DWORD pid : asked) {
-        KnownProcess& known = known_.at(pid);
+        KnownProcess& known = m_known.at(pid);
         if (Learn(pid, known, answers, sample))
             ++known.unanswered;
         else
             known.unanswered = 0;
     }
     for (PcpTask& process : sample.processes) {
-        KnownProcess& known = known_.at(process.pid);
-        known.fetch = fetch_;
+        KnownProcess& known = m_known.at(process.pid);
+        known.fetch = m_fetch;
         process.name = known.name;
     }
 }

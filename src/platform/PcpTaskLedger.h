@@ -68,7 +68,7 @@ private:
     ULONGLONG ProcessTime(const PcpTask& process, const PcpTask* firstThread, const PcpTask* endThread);
     template <class Map> void ForgetUnseen(Map& map);
 
-    unsigned fetch_ = 0;  // counts Shape calls, to age the caches
-    std::unordered_map<DWORD, KnownProcess> known_;  // by pid, every process
-    std::unordered_map<DWORD, ProcessTimes> times_;   // by pid, thread mode only
+    unsigned m_fetch = 0;  // counts Shape calls, to age the caches
+    std::unordered_map<DWORD, KnownProcess> m_known;  // by pid, every process
+    std::unordered_map<DWORD, ProcessTimes> m_times;   // by pid, thread mode only
 };

@@ -64,25 +64,25 @@ SYSTEMTIME SystemTimeAt(const timespec& when)
 
 template <typename T> void CPerfBlockWriter::Store(size_t offset, const T& value)
 {
-    std::memcpy(bytes_.data() + offset, &value, sizeof value);
+    std::memcpy(m_bytes.data() + offset, &value, sizeof value);
 }
 
 size_t CPerfBlockWriter::Append(size_t length)
 {
-    const size_t offset = bytes_.size();
-    bytes_.resize(offset + length);
+    const size_t offset = m_bytes.size();
+    m_bytes.resize(offset + length);
     return offset;
 }
 
-void CPerfBlockWriter::PadTo8() { bytes_.resize(RoundUpTo8(bytes_.size())); }
+void CPerfBlockWriter::PadTo8() { m_bytes.resize(RoundUpTo8(m_bytes.size())); }
 
 void CPerfBlockWriter::Begin(LONGLONG perfTime, LONGLONG perfFreq)
 {
-    bytes_.clear();
-    objects_ = 0;
-    objectOpen_ = false;
-    perfTime_ = perfTime;
-    perfFreq_ = perfFreq;
+    m_bytes.clear();
+    m_objects = 0;
+    m_objectOpen = false;
+    m_perfTime = perfTime;
+    m_perfFreq = perfFreq;
 
     PERF_DATA_BLOCK header{};
     std::memcpy(header.Signature, u"PERF", sizeof header.Signature);
@@ -115,13 +115,13 @@ void CPerfBlockWriter::SetSystemTimeAt(const timespec& when) { SetSystemTime(Sys
 
 void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfCounterSpec> counters)
 {
-    if (objectOpen_)
+    if (m_objectOpen)
         EndObject();
-    if (objects_ == 0)
+    if (m_objects == 0)
         Store(offsetof(PERF_DATA_BLOCK, DefaultObject), static_cast<LONG>(objectTitleIndex));
-    objectOpen_ = true;
-    objectOffset_ = bytes_.size();
-    instances_ = 0;
+    m_objectOpen = true;
+    m_objectOffset = m_bytes.size();
+    m_instances = 0;
 
     PERF_OBJECT_TYPE object{};
     object.HeaderLength = sizeof object;
@@ -129,11 +129,11 @@ void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfC
     object.ObjectNameTitleIndex = objectTitleIndex;
     object.DetailLevel = PERF_DETAIL_NOVICE;
     object.NumCounters = counters.size();
-    object.PerfTime.QuadPart = perfTime_;
-    object.PerfFreq.QuadPart = perfFreq_;
+    object.PerfTime.QuadPart = m_perfTime;
+    object.PerfFreq.QuadPart = m_perfFreq;
     Store(Append(sizeof object), object);
 
-    counters_.clear();
+    m_counters.clear();
     DWORD offset = sizeof(PERF_COUNTER_BLOCK);
     for (const PerfCounterSpec& counter : counters) {
         if (counter.size == 8)
@@ -146,10 +146,10 @@ void CPerfBlockWriter::BeginObject(DWORD objectTitleIndex, std::span<const PerfC
         definition.CounterSize = counter.size;
         definition.CounterOffset = offset;
         Store(Append(sizeof definition), definition);
-        counters_.push_back({counter.size, offset});
+        m_counters.push_back({counter.size, offset});
         offset += counter.size;
     }
-    counterBlockLength_ = RoundUpTo8(offset);
+    m_counterBlockLength = RoundUpTo8(offset);
     PadTo8();
 }
 
@@ -168,7 +168,7 @@ DWORD CPerfBlockWriter::StoreName(std::string_view utf8Name, size_t offset)
     }
     put(u'\0');
     const DWORD nameLength = 2 * units;
-    bytes_.resize(offset + nameLength);
+    m_bytes.resize(offset + nameLength);
     PadTo8();
     return nameLength;
 }
@@ -176,7 +176,7 @@ DWORD CPerfBlockWriter::StoreName(std::string_view utf8Name, size_t offset)
 void CPerfBlockWriter::AddInstance(std::string_view utf8Name, DWORD parentObjectTitleIndex,
                                    DWORD parentObjectInstance, std::span<const ULONGLONG> values)
 {
-    const size_t instanceOffset = bytes_.size();
+    const size_t instanceOffset = m_bytes.size();
     PERF_INSTANCE_DEFINITION instance{};
     instance.ParentObjectTitleIndex = parentObjectTitleIndex;
     instance.ParentObjectInstance = parentObjectInstance;
@@ -188,34 +188,34 @@ void CPerfBlockWriter::AddInstance(std::string_view utf8Name, DWORD parentObject
     const size_t nameOffset = Append(2 * (utf8Name.size() + 1));
     Store(instanceOffset + offsetof(PERF_INSTANCE_DEFINITION, NameLength), StoreName(utf8Name, nameOffset));
     Store(instanceOffset + offsetof(PERF_INSTANCE_DEFINITION, ByteLength),
-          static_cast<DWORD>(bytes_.size() - instanceOffset));
+          static_cast<DWORD>(m_bytes.size() - instanceOffset));
 
-    const size_t blockOffset = Append(counterBlockLength_);
-    Store(blockOffset, PERF_COUNTER_BLOCK{counterBlockLength_});
-    for (size_t i = 0; i < counters_.size() && i < values.size(); ++i) {
-        if (counters_[i].size == 8)
-            Store(blockOffset + counters_[i].offset, values[i]);
+    const size_t blockOffset = Append(m_counterBlockLength);
+    Store(blockOffset, PERF_COUNTER_BLOCK{m_counterBlockLength});
+    for (size_t i = 0; i < m_counters.size() && i < values.size(); ++i) {
+        if (m_counters[i].size == 8)
+            Store(blockOffset + m_counters[i].offset, values[i]);
         else
-            Store(blockOffset + counters_[i].offset, static_cast<DWORD>(values[i]));
+            Store(blockOffset + m_counters[i].offset, static_cast<DWORD>(values[i]));
     }
-    ++instances_;
+    ++m_instances;
 }
 
 void CPerfBlockWriter::EndObject()
 {
-    if (!objectOpen_)
+    if (!m_objectOpen)
         return;
-    Store(objectOffset_ + offsetof(PERF_OBJECT_TYPE, TotalByteLength),
-          static_cast<DWORD>(bytes_.size() - objectOffset_));
-    Store(objectOffset_ + offsetof(PERF_OBJECT_TYPE, NumInstances), instances_);
-    objectOpen_ = false;
-    ++objects_;
+    Store(m_objectOffset + offsetof(PERF_OBJECT_TYPE, TotalByteLength),
+          static_cast<DWORD>(m_bytes.size() - m_objectOffset));
+    Store(m_objectOffset + offsetof(PERF_OBJECT_TYPE, NumInstances), m_instances);
+    m_objectOpen = false;
+    ++m_objects;
 }
 
 std::span<const BYTE> CPerfBlockWriter::Finish()
 {
     EndObject();
-    Store(offsetof(PERF_DATA_BLOCK, TotalByteLength), static_cast<DWORD>(bytes_.size()));
-    Store(offsetof(PERF_DATA_BLOCK, NumObjectTypes), objects_);
+    Store(offsetof(PERF_DATA_BLOCK, TotalByteLength), static_cast<DWORD>(m_bytes.size()));
+    Store(offsetof(PERF_DATA_BLOCK, NumObjectTypes), m_objects);
     return Bytes();
 }

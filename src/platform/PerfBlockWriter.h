@@ -51,7 +51,7 @@ public:
     std::span<const BYTE> Finish();
 
     // The block as far as it has been written; after Finish, the finished block.
-    std::span<const BYTE> Bytes() const { return {bytes_.data(), bytes_.size()}; }
+    std::span<const BYTE> Bytes() const { return {m_bytes.data(), m_bytes.size()}; }
 
 private:
     struct PlacedCounter {
@@ -64,13 +64,13 @@ private:
     template <typename T> void Store(size_t offset, const T& value);
     DWORD StoreName(std::string_view utf8Name, size_t offset);  // returns the name's byte length
 
-    std::vector<BYTE> bytes_;             // the block written so far; capacity only ever grows
-    std::vector<PlacedCounter> counters_;  // the open object's counters, in definition order
-    DWORD counterBlockLength_ = 0;         // bytes of the open object's counter blocks, 8-aligned
-    size_t objectOffset_ = 0;              // where the open object starts
-    LONG instances_ = 0;                   // instances added to the open object
-    DWORD objects_ = 0;                    // objects closed so far
-    bool objectOpen_ = false;
-    LONGLONG perfTime_ = 0;
-    LONGLONG perfFreq_ = 0;
+    std::vector<BYTE> m_bytes;             // the block written so far; capacity only ever grows
+    std::vector<PlacedCounter> m_counters;  // the open object's counters, in definition order
+    DWORD m_counterBlockLength = 0;         // bytes of the open object's counter blocks, 8-aligned
+    size_t m_objectOffset = 0;              // where the open object starts
+    LONG m_instances = 0;                   // instances added to the open object
+    DWORD m_objects = 0;                    // objects closed so far
+    bool m_objectOpen = false;
+    LONGLONG m_perfTime = 0;
+    LONGLONG m_perfFreq = 0;
 };

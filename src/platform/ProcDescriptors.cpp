@@ -66,22 +66,22 @@ size_t RaiseOpenFileLimit()
 CProcDescriptors::CProcDescriptors()
 {
     const size_t softLimit = RaiseOpenFileLimit();
-    budget_ = BudgetFor(softLimit);
-    floor_ = FloorFor(softLimit);
+    m_budget = BudgetFor(softLimit);
+    m_floor = FloorFor(softLimit);
 }
 
 CProcDescriptors::~CProcDescriptors() { SetKeeping(false); }
 
 void CProcDescriptors::SetKeeping(bool keep)
 {
-    for (Slot& slot : previous_)
+    for (Slot& slot : m_previous)
         CloseSlot(slot);
-    for (Slot& slot : current_)
+    for (Slot& slot : m_current)
         CloseSlot(slot);
-    previous_.clear();
-    current_.clear();
-    cursor_ = 0;
-    keep_ = keep;
+    m_previous.clear();
+    m_current.clear();
+    m_cursor = 0;
+    m_keep = keep;
 }
 
 void CProcDescriptors::CloseSlot(Slot& slot)
@@ -89,7 +89,7 @@ void CProcDescriptors::CloseSlot(Slot& slot)
     for (int& fd : slot.fd) {
         if (fd >= 0) {
             close(fd);
-            --kept_;
+            --m_kept;
         }
         fd = -1;
     }
@@ -97,28 +97,28 @@ void CProcDescriptors::CloseSlot(Slot& slot)
 
 void CProcDescriptors::BeginScan()
 {
-    cursor_ = 0;
-    current_.clear();
+    m_cursor = 0;
+    m_current.clear();
 }
 
 // The slots of processes the scan has passed by were not read: those processes have gone.
 CProcDescriptors::Slot& CProcDescriptors::SlotFor(DWORD pid)
 {
-    if (!current_.empty() && current_.back().pid == pid)
-        return current_.back();
-    for (; cursor_ < previous_.size() && previous_[cursor_].pid < pid; ++cursor_)
-        CloseSlot(previous_[cursor_]);
-    if (cursor_ < previous_.size() && previous_[cursor_].pid == pid)
-        current_.push_back(previous_[cursor_++]);
+    if (!m_current.empty() && m_current.back().pid == pid)
+        return m_current.back();
+    for (; m_cursor < m_previous.size() && m_previous[m_cursor].pid < pid; ++m_cursor)
+        CloseSlot(m_previous[m_cursor]);
+    if (m_cursor < m_previous.size() && m_previous[m_cursor].pid == pid)
+        m_current.push_back(m_previous[m_cursor++]);
     else
-        current_.push_back(Slot{pid, {-1, -1}});
-    return current_.back();
+        m_current.push_back(Slot{pid, {-1, -1}});
+    return m_current.back();
 }
 
 int CProcDescriptors::Open(int dirFd, const char* path, int flags)
 {
     int fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | flags);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && kept_ > 0) {
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && m_kept > 0) {
         Shed();
         fd = openat(dirFd, path, O_RDONLY | O_CLOEXEC | flags);
     }
@@ -128,23 +128,23 @@ int CProcDescriptors::Open(int dirFd, const char* path, int flags)
 // Out of descriptors: give back every kept one and keep at most half as many from now on.
 void CProcDescriptors::Shed()
 {
-    budget_ = kept_ / 2;
-    for (size_t i = cursor_; i < previous_.size(); ++i)
-        CloseSlot(previous_[i]);
-    for (Slot& slot : current_)
+    m_budget = m_kept / 2;
+    for (size_t i = m_cursor; i < m_previous.size(); ++i)
+        CloseSlot(m_previous[i]);
+    for (Slot& slot : m_current)
         CloseSlot(slot);
 }
 
 ssize_t CProcDescriptors::Read(int rootFd, DWORD pid, File file, char* buffer, size_t size)
 {
-    Slot* slot = keep_ ? &SlotFor(pid) : nullptr;
+    Slot* slot = m_keep ? &SlotFor(pid) : nullptr;
     if (slot && slot->fd[file] >= 0) {
         const ssize_t n = ReadFrom(slot->fd[file], buffer, size);
         if (n >= 0)
             return n;
         close(slot->fd[file]);  // its process has gone; the identifier may have a new one
         slot->fd[file] = -1;
-        --kept_;
+        --m_kept;
     }
     char path[32];
     char* end = std::to_chars(path, path + 16, pid).ptr;
@@ -155,8 +155,8 @@ ssize_t CProcDescriptors::Read(int rootFd, DWORD pid, File file, char* buffer, s
     if (fd < 0)
         return -1;
     const ssize_t n = ReadFrom(fd, buffer, size);
-    slot = keep_ ? &current_.back() : nullptr;  // shedding keeps the slots where they are
-    if (n >= 0 && slot && kept_ < budget_)
+    slot = m_keep ? &m_current.back() : nullptr;  // shedding keeps the slots where they are
+    if (n >= 0 && slot && m_kept < m_budget)
         Keep(*slot, file, fd);
     else
         close(fd);
@@ -166,23 +166,23 @@ ssize_t CProcDescriptors::Read(int rootFd, DWORD pid, File file, char* buffer, s
 // Moved above the floor, the descriptor leaves its number to the rest of the program.
 void CProcDescriptors::Keep(Slot& slot, File file, int fd)
 {
-    if (fd < floor_) {
-        const int high = fcntl(fd, F_DUPFD_CLOEXEC, floor_);
+    if (fd < m_floor) {
+        const int high = fcntl(fd, F_DUPFD_CLOEXEC, m_floor);
         close(fd);
         if (high < 0)
             return;
         fd = high;
     }
     slot.fd[file] = fd;
-    ++kept_;
+    ++m_kept;
 }
 
 void CProcDescriptors::EndScan()
 {
-    for (; cursor_ < previous_.size(); ++cursor_)
-        CloseSlot(previous_[cursor_]);
-    std::erase_if(current_, [](const Slot& slot) { return slot.fd[kStat] < 0 && slot.fd[kStatm] < 0; });
-    previous_.swap(current_);
-    current_.clear();
-    cursor_ = 0;
+    for (; m_cursor < m_previous.size(); ++m_cursor)
+        CloseSlot(m_previous[m_cursor]);
+    std::erase_if(m_current, [](const Slot& slot) { return slot.fd[kStat] < 0 && slot.fd[kStatm] < 0; });
+    m_previous.swap(m_current);
+    m_current.clear();
+    m_cursor = 0;
 }

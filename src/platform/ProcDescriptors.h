@@ -51,8 +51,8 @@ public:
     // descriptor is left, the kept ones are given back first. -1 on failure.
     int Open(int dirFd, const char* path, int flags = 0);
 
-    size_t Kept() const { return kept_; }
-    size_t Budget() const { return budget_; }
+    size_t Kept() const { return m_kept; }
+    size_t Budget() const { return m_budget; }
 
 private:
     struct Slot {
@@ -65,13 +65,13 @@ private:
     void CloseSlot(Slot& slot);
     void Shed();
 
-    bool keep_ = false;
-    size_t budget_ = 0;          // most descriptors kept at once
-    int floor_ = 0;              // kept descriptors' lowest number: 1024, or 0 under a low limit
-    size_t kept_ = 0;            // descriptors open in previous_ and current_
-    std::vector<Slot> previous_; // the last scan's, ascending pid; consumed from cursor_ on
-    size_t cursor_ = 0;
-    std::vector<Slot> current_;  // this scan's, ascending pid
+    bool m_keep = false;
+    size_t m_budget = 0;          // most descriptors kept at once
+    int m_floor = 0;              // kept descriptors' lowest number: 1024, or 0 under a low limit
+    size_t m_kept = 0;            // descriptors open in m_previous and m_current
+    std::vector<Slot> m_previous; // the last scan's, ascending pid; consumed from m_cursor on
+    size_t m_cursor = 0;
+    std::vector<Slot> m_current;  // this scan's, ascending pid
 };
 
 // Raises the soft open-files limit to the hard one, once per program; returns the soft limit.

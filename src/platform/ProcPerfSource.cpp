@@ -139,25 +139,25 @@ LONGLONG MonotonicMs()
 }  // namespace
 
 CProcPerfSource::CProcPerfSource(std::string procRoot, TreeReading reading)
-    : root_(std::move(procRoot)),
-      reading_(reading),
-      ticksPerSecond_(std::max(1L, sysconf(_SC_CLK_TCK))),
-      pageSize_(static_cast<ULONGLONG>(std::max(1L, sysconf(_SC_PAGESIZE))))
+    : m_root(std::move(procRoot)),
+      m_reading(reading),
+      m_ticksPerSecond(std::max(1L, sysconf(_SC_CLK_TCK))),
+      m_pageSize(static_cast<ULONGLONG>(std::max(1L, sysconf(_SC_PAGESIZE))))
 {
 }
 
 CProcPerfSource::~CProcPerfSource()
 {
     CloseMachineStat();
-    if (rootFd_ >= 0)
-        close(rootFd_);
+    if (m_rootFd >= 0)
+        close(m_rootFd);
 }
 
 void CProcPerfSource::CloseMachineStat()
 {
-    if (statFd_ >= 0)
-        close(statFd_);
-    statFd_ = -1;
+    if (m_statFd >= 0)
+        close(m_statFd);
+    m_statFd = -1;
 }
 
 // The machine's stat never goes away on procfs: it stays open and is read again from the start.
@@ -167,15 +167,15 @@ void CProcPerfSource::CloseMachineStat()
 // means the caller needs a larger one.
 ssize_t CProcPerfSource::ReadMachineStat(char* buffer, size_t size)
 {
-    if (!keeping_)
-        return ReadFileAt(descriptors_, rootFd_, "stat", buffer, size);
-    if (statFd_ < 0)
-        statFd_ = descriptors_.Open(rootFd_, "stat");
-    if (statFd_ < 0)
+    if (!m_keeping)
+        return ReadFileAt(m_descriptors, m_rootFd, "stat", buffer, size);
+    if (m_statFd < 0)
+        m_statFd = m_descriptors.Open(m_rootFd, "stat");
+    if (m_statFd < 0)
         return -1;
     ssize_t n = 0;
     do
-        n = pread(statFd_, buffer, size, 0);
+        n = pread(m_statFd, buffer, size, 0);
     while (n < 0 && errno == EINTR);
     if (n < 0)
         CloseMachineStat();
@@ -184,35 +184,35 @@ ssize_t CProcPerfSource::ReadMachineStat(char* buffer, size_t size)
 
 void CProcPerfSource::SetProcRoot(std::string procRoot)
 {
-    if (rootFd_ >= 0)
-        close(rootFd_);
-    rootFd_ = -1;
-    procfs_ = false;
-    keeping_ = false;
-    descriptors_.SetKeeping(false);
-    threadDescriptors_.SetKeeping(false);
-    processDescriptors_.SetKeeping(false);
+    if (m_rootFd >= 0)
+        close(m_rootFd);
+    m_rootFd = -1;
+    m_procfs = false;
+    m_keeping = false;
+    m_descriptors.SetKeeping(false);
+    m_threadDescriptors.SetKeeping(false);
+    m_processDescriptors.SetKeeping(false);
     CloseMachineStat();
-    memory_.clear();
-    memoryScanMs_ = 0;
-    lastScanReadMemory_ = false;
-    root_ = std::move(procRoot);
-    retry_.Forget();
-    completedNames_.clear();
+    m_memory.clear();
+    m_memoryScanMs = 0;
+    m_lastScanReadMemory = false;
+    m_root = std::move(procRoot);
+    m_retry.Forget();
+    m_completedNames.clear();
 }
 
 bool CProcPerfSource::OpenRoot()
 {
-    if (rootFd_ >= 0)
+    if (m_rootFd >= 0)
         return true;
-    rootFd_ = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_rootFd = open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct statfs fs {};
-    procfs_ = rootFd_ >= 0 && fstatfs(rootFd_, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-    keeping_ = rootFd_ >= 0 && (procfs_ || reading_ == TreeReading::kLikeProcfs);
-    descriptors_.SetKeeping(keeping_);
-    threadDescriptors_.SetKeeping(keeping_);
-    processDescriptors_.SetKeeping(keeping_);
-    return rootFd_ >= 0;
+    m_procfs = m_rootFd >= 0 && fstatfs(m_rootFd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    m_keeping = m_rootFd >= 0 && (m_procfs || m_reading == TreeReading::kLikeProcfs);
+    m_descriptors.SetKeeping(m_keeping);
+    m_threadDescriptors.SetKeeping(m_keeping);
+    m_processDescriptors.SetKeeping(m_keeping);
+    return m_rootFd >= 0;
 }
 
 bool CProcPerfSource::ParseRequest(std::string_view valueName, Request& request)
@@ -279,24 +279,24 @@ bool CProcPerfSource::ParseStat(std::string_view text, TaskStat& stat)
 
 LONG CProcPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
 {
-    if (!retry_.IsRetry(valueName)) {
+    if (!m_retry.IsRetry(valueName)) {
         Request request;
         if (!ParseRequest(valueName, request) || !Scan(request))
             return ERROR_FILE_NOT_FOUND;
     }
-    return retry_.Serve(valueName, writer_.Bytes(), data, cbData);
+    return m_retry.Serve(valueName, m_writer.Bytes(), data, cbData);
 }
 
 bool CProcPerfSource::Scan(const Request& request)
 {
     if (!OpenRoot())
         return false;
-    ++scan_;
-    lastScanReadMemory_ = false;
-    processes_.clear();
-    threads_.clear();
-    names_.clear();
-    const LONGLONG perfTime = procfs_ ? BootTime() : ReadUptime();
+    ++m_scan;
+    m_lastScanReadMemory = false;
+    m_processes.clear();
+    m_threads.clear();
+    m_names.clear();
+    const LONGLONG perfTime = m_procfs ? BootTime() : ReadUptime();
     ReadProcessorIdle();
     if (request.thread && request.oneProcess)
         ScanOneProcess(request);
@@ -309,15 +309,15 @@ bool CProcPerfSource::Scan(const Request& request)
 void CProcPerfSource::ScanEveryProcess(const Request& request)
 {
     ListProcesses();
-    const bool memory = keeping_ && request.process && !request.thread;
+    const bool memory = m_keeping && request.process && !request.thread;
     if (memory)
-        memory_.clear();
-    descriptors_.BeginScan();
-    for (const DWORD pid : pids_)
+        m_memory.clear();
+    m_descriptors.BeginScan();
+    for (const DWORD pid : m_pids)
         ReadProcess(pid, request, memory);
-    descriptors_.EndScan();
-    memoryScanMs_ = memory ? MonotonicMs() : memoryScanMs_;
-    lastScanReadMemory_ = memory;
+    m_descriptors.EndScan();
+    m_memoryScanMs = memory ? MonotonicMs() : m_memoryScanMs;
+    m_lastScanReadMemory = memory;
     ForgetEndedProcesses();
 }
 
@@ -331,30 +331,30 @@ void CProcPerfSource::ScanOneProcess(const Request& request)
     const DWORD pid = request.threadsOf;
     char buffer[1024];
     TaskStat stat;
-    processDescriptors_.BeginScan();
-    const ssize_t n = processDescriptors_.Read(rootFd_, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
-    processDescriptors_.EndScan();
+    m_processDescriptors.BeginScan();
+    const ssize_t n = m_processDescriptors.Read(m_rootFd, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
+    m_processDescriptors.EndScan();
     if (n <= 0 || !ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat) ||
         HasExited(stat.state, stat.threads))
         return;
-    processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
-                          TicksToUnits(stat.start, ticksPerSecond_), Keep(ProcessName(pid, stat.comm, stat.start))});
-    if (!ReadThreads(pid, static_cast<DWORD>(processes_.size()), true))
-        processes_.pop_back();
+    m_processes.push_back({pid, TicksToUnits(stat.utime + stat.stime, m_ticksPerSecond),
+                          TicksToUnits(stat.start, m_ticksPerSecond), Keep(ProcessName(pid, stat.comm, stat.start))});
+    if (!ReadThreads(pid, static_cast<DWORD>(m_processes.size()), true))
+        m_processes.pop_back();
 }
 
 std::vector<CProcPerfSource::ScannedMemory> CProcPerfSource::LastScanMemory() const
 {
-    return lastScanReadMemory_ ? memory_ : std::vector<ScannedMemory>();
+    return m_lastScanReadMemory ? m_memory : std::vector<ScannedMemory>();
 }
 
 bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
 {
-    if (memoryScanMs_ == 0 || MonotonicMs() - memoryScanMs_ > kScannedMemoryFreshMs)
+    if (m_memoryScanMs == 0 || MonotonicMs() - m_memoryScanMs > kScannedMemoryFreshMs)
         return false;
-    const auto found = std::lower_bound(memory_.begin(), memory_.end(), pid,
+    const auto found = std::lower_bound(m_memory.begin(), m_memory.end(), pid,
                                         [](const ScannedMemory& m, DWORD id) { return m.pid < id; });
-    if (found == memory_.end() || found->pid != pid)
+    if (found == m_memory.end() || found->pid != pid)
         return false;
     bytes = found->bytes;
     return true;
@@ -363,7 +363,7 @@ bool CProcPerfSource::ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const
 LONGLONG CProcPerfSource::ReadUptime()
 {
     char buffer[128];
-    const ssize_t n = ReadFileAt(descriptors_, rootFd_, "uptime", buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(m_descriptors, m_rootFd, "uptime", buffer, sizeof buffer);
     if (n <= 0)
         return 0;
     std::string_view text(buffer, static_cast<size_t>(n));
@@ -387,16 +387,16 @@ LONGLONG CProcPerfSource::ReadUptime()
 // grows until it holds all of them; the interrupt counts after them are never needed.
 void CProcPerfSource::ReadProcessorIdle()
 {
-    if (statBuffer_.empty())
-        statBuffer_.resize(16384);
+    if (m_statBuffer.empty())
+        m_statBuffer.resize(16384);
     for (;;) {
-        processors_.clear();
-        const ssize_t n = ReadMachineStat(statBuffer_.data(), statBuffer_.size());
-        const bool wholeFile = n >= 0 && static_cast<size_t>(n) < statBuffer_.size();
-        if (n <= 0 || ParseProcessorLines(std::string_view(statBuffer_.data(), static_cast<size_t>(n)), wholeFile) ||
+        m_processors.clear();
+        const ssize_t n = ReadMachineStat(m_statBuffer.data(), m_statBuffer.size());
+        const bool wholeFile = n >= 0 && static_cast<size_t>(n) < m_statBuffer.size();
+        if (n <= 0 || ParseProcessorLines(std::string_view(m_statBuffer.data(), static_cast<size_t>(n)), wholeFile) ||
             wholeFile)
             return;
-        statBuffer_.resize(2 * statBuffer_.size());
+        m_statBuffer.resize(2 * m_statBuffer.size());
     }
 }
 
@@ -418,21 +418,21 @@ bool CProcPerfSource::ParseProcessorLines(std::string_view text, bool wholeFile)
         ULONGLONG fields[5] = {};
         for (ULONGLONG& field : fields)
             ParseDecimal(NextField(line), field);
-        processors_.push_back({number, TicksToUnits(fields[3] + fields[4], ticksPerSecond_)});
+        m_processors.push_back({number, TicksToUnits(fields[3] + fields[4], m_ticksPerSecond)});
     }
     return false;
 }
 
 void CProcPerfSource::ListProcesses()
 {
-    pids_.clear();
-    ForEachIdEntry(rootFd_, [this](DWORD pid) { pids_.push_back(pid); });
-    std::sort(pids_.begin(), pids_.end());
+    m_pids.clear();
+    ForEachIdEntry(m_rootFd, [this](DWORD pid) { m_pids.push_back(pid); });
+    std::sort(m_pids.begin(), m_pids.end());
 }
 
 bool CProcPerfSource::ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& stat)
 {
-    const ssize_t n = descriptors_.Read(rootFd_, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
+    const ssize_t n = m_descriptors.Read(m_rootFd, pid, CProcDescriptors::kStat, buffer, sizeof buffer);
     return n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat);
 }
 
@@ -441,14 +441,14 @@ bool CProcPerfSource::ReadTaskStat(DWORD pid, char (&buffer)[1024], TaskStat& st
 void CProcPerfSource::ReadWorkingSet(DWORD pid, const TaskStat& stat)
 {
     char buffer[128];
-    const ssize_t n = descriptors_.Read(rootFd_, pid, CProcDescriptors::kStatm, buffer, sizeof buffer);
+    const ssize_t n = m_descriptors.Read(m_rootFd, pid, CProcDescriptors::kStatm, buffer, sizeof buffer);
     std::string_view fields(buffer, n > 0 ? static_cast<size_t>(n) : 0);
     NextField(fields);
     std::string_view resident = NextField(fields);
     resident = resident.substr(0, resident.find('\n'));
     ULONGLONG pages = 0;
     if (n > 0 && ParseDecimal(resident, pages))
-        memory_.push_back({pid, stat.startCode > 1 ? pages * pageSize_ : 0});
+        m_memory.push_back({pid, stat.startCode > 1 ? pages * m_pageSize : 0});
 }
 
 bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory)
@@ -462,13 +462,13 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
     // A process that has exited is gone, whether or not its parent has reaped it yet.
     if (HasExited(stat.state, stat.threads))
         return false;
-    const size_t namesBefore = names_.size();
-    processes_.push_back({pid, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
-                          TicksToUnits(stat.start, ticksPerSecond_),
+    const size_t namesBefore = m_names.size();
+    m_processes.push_back({pid, TicksToUnits(stat.utime + stat.stime, m_ticksPerSecond),
+                          TicksToUnits(stat.start, m_ticksPerSecond),
                           Keep(ProcessName(pid, stat.comm, stat.start))});
-    if (request.thread && !ReadThreads(pid, static_cast<DWORD>(processes_.size()), false)) {
-        processes_.pop_back();
-        names_.resize(namesBefore);
+    if (request.thread && !ReadThreads(pid, static_cast<DWORD>(m_processes.size()), false)) {
+        m_processes.pop_back();
+        m_names.resize(namesBefore);
         return false;
     }
     return true;
@@ -478,25 +478,25 @@ bool CProcPerfSource::ReadProcess(DWORD pid, const Request& request, bool memory
 // list refreshes one process again and again); else each is opened for this read alone.
 bool CProcPerfSource::ReadThreads(DWORD pid, DWORD position, bool keep)
 {
-    const int taskFd = descriptors_.Open(rootFd_, IdPath(pid, "task").text, O_DIRECTORY);
+    const int taskFd = m_descriptors.Open(m_rootFd, IdPath(pid, "task").text, O_DIRECTORY);
     if (taskFd < 0)
         return false;
-    tids_.clear();
-    ForEachIdEntry(taskFd, [&](DWORD tid) { tids_.push_back(tid); });
-    std::sort(tids_.begin(), tids_.end());
+    m_tids.clear();
+    ForEachIdEntry(taskFd, [&](DWORD tid) { m_tids.push_back(tid); });
+    std::sort(m_tids.begin(), m_tids.end());
     if (keep)
-        threadDescriptors_.BeginScan();
-    for (const DWORD tid : tids_) {
+        m_threadDescriptors.BeginScan();
+    for (const DWORD tid : m_tids) {
         char buffer[1024];
-        const ssize_t n = keep ? threadDescriptors_.Read(taskFd, tid, CProcDescriptors::kStat, buffer, sizeof buffer)
-                               : ReadFileAt(descriptors_, taskFd, IdPath(tid, "stat").text, buffer, sizeof buffer);
+        const ssize_t n = keep ? m_threadDescriptors.Read(taskFd, tid, CProcDescriptors::kStat, buffer, sizeof buffer)
+                               : ReadFileAt(m_descriptors, taskFd, IdPath(tid, "stat").text, buffer, sizeof buffer);
         TaskStat stat;
         if (n > 0 && ParseStat(std::string_view(buffer, static_cast<size_t>(n)), stat))
-            threads_.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, ticksPerSecond_),
+            m_threads.push_back({tid, pid, position, TicksToUnits(stat.utime + stat.stime, m_ticksPerSecond),
                                 Keep(stat.comm)});
     }
     if (keep)
-        threadDescriptors_.EndScan();
+        m_threadDescriptors.EndScan();
     close(taskFd);
     return true;
 }
@@ -505,12 +505,12 @@ std::string_view CProcPerfSource::ProcessName(DWORD pid, std::string_view comm, 
 {
     if (comm.size() != kKernelNameCut)
         return comm;
-    auto found = completedNames_.find(pid);
-    if (found == completedNames_.end() || found->second.start != start || found->second.comm != comm) {
+    auto found = m_completedNames.find(pid);
+    if (found == m_completedNames.end() || found->second.start != start || found->second.comm != comm) {
         CompletedName completed{start, std::string(comm), CompleteFromCommandLine(pid, comm), 0};
-        found = completedNames_.insert_or_assign(pid, std::move(completed)).first;
+        found = m_completedNames.insert_or_assign(pid, std::move(completed)).first;
     }
-    found->second.scan = scan_;
+    found->second.scan = m_scan;
     return found->second.name;
 }
 
@@ -518,7 +518,7 @@ std::string_view CProcPerfSource::ProcessName(DWORD pid, std::string_view comm, 
 std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view comm)
 {
     char buffer[4096];
-    const ssize_t n = ReadFileAt(descriptors_, rootFd_, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
+    const ssize_t n = ReadFileAt(m_descriptors, m_rootFd, IdPath(pid, "cmdline").text, buffer, sizeof buffer);
     if (n <= 0)
         return std::string(comm);
     const std::string_view all(buffer, static_cast<size_t>(n));
@@ -532,62 +532,63 @@ std::string CProcPerfSource::CompleteFromCommandLine(DWORD pid, std::string_view
 
 void CProcPerfSource::ForgetEndedProcesses()
 {
-    std::erase_if(completedNames_, [this](const auto& entry) { return entry.second.scan != scan_; });
+    std::erase_if(m_completedNames, [this](const auto& entry) { return entry.second.scan != m_scan; });
 }
 
 CProcPerfSource::TextRef CProcPerfSource::Keep(std::string_view text)
 {
-    const TextRef ref{names_.size(), text.size()};
-    names_.append(text);
+    const TextRef ref{m_names.size(), text.size()};
+    m_names.append(text);
     return ref;
 }
 
 void CProcPerfSource::WriteBlock(const Request& request, LONGLONG perfTime)
 {
     ULONGLONG idle = 0;
-    for (const ProcessorIdle& processor : processors_)
+    for (const ProcessorIdle& processor : m_processors)
         idle += processor.time;
     ULONGLONG total = idle;
-    for (const ProcessRecord& process : processes_)
+    for (const ProcessRecord& process : m_processes)
         total += process.time;
 
-    writer_.Begin(perfTime, kUnitsPerSecond);
-    writer_.SetSystemTimeToNow();
+    m_writer.Begin(perfTime, kUnitsPerSecond);
+    m_writer.SetSystemTimeToNow();
     if (request.process)
         WriteProcesses(idle, total);
     if (request.thread)
         WriteThreads(request, total);
-    writer_.Finish();
+    m_writer.Finish();
 }
 
 void CProcPerfSource::WriteProcesses(ULONGLONG idle, ULONGLONG total)
 {
-    writer_.BeginObject(perf_title::kProcess, kProcessCounters);
-    writer_.AddInstance("Idle", 0, 0, std::array<ULONGLONG, 3>{idle, 0, 0});
-    for (const ProcessRecord& process : processes_)
-        writer_.AddInstance(Text(process.name), 0, 0, std::array<ULONGLONG, 3>{process.time, process.pid, process.start});
-    writer_.AddInstance("_Total", 0, 0, std::array<ULONGLONG, 3>{total, 0, 0});
-    writer_.EndObject();
+    m_writer.BeginObject(perf_title::kProcess, kProcessCounters);
+    m_writer.AddInstance("Idle", 0, 0, std::array<ULONGLONG, 3>{idle, 0, 0});
+    for (const ProcessRecord& process : m_processes)
+        m_writer.AddInstance(Text(process.name), 0, 0,
+                             std::array<ULONGLONG, 3>{process.time, process.pid, process.start});
+    m_writer.AddInstance("_Total", 0, 0, std::array<ULONGLONG, 3>{total, 0, 0});
+    m_writer.EndObject();
 }
 
 void CProcPerfSource::WriteThreads(const Request& request, ULONGLONG total)
 {
     // Idle and _Total carry process identifier 0: asking for the threads of process 0 gives theirs.
     const bool pseudoThreads = !request.oneProcess || request.threadsOf == 0;
-    writer_.BeginObject(perf_title::kThread, kThreadCounters);
+    m_writer.BeginObject(perf_title::kThread, kThreadCounters);
     if (pseudoThreads) {
-        for (const ProcessorIdle& processor : processors_) {
+        for (const ProcessorIdle& processor : m_processors) {
             char name[24] = "Idle/";
             const char* end = std::to_chars(name + 5, name + sizeof name, processor.number).ptr;
-            writer_.AddInstance(std::string_view(name, end - name), perf_title::kProcess, 0,
+            m_writer.AddInstance(std::string_view(name, end - name), perf_title::kProcess, 0,
                                 std::array<ULONGLONG, 3>{processor.time, 0, 0});
         }
     }
-    for (const ThreadRecord& thread : threads_)
-        writer_.AddInstance(Text(thread.name), perf_title::kProcess, thread.parent,
+    for (const ThreadRecord& thread : m_threads)
+        m_writer.AddInstance(Text(thread.name), perf_title::kProcess, thread.parent,
                             std::array<ULONGLONG, 3>{thread.time, thread.tid, thread.pid});
     if (pseudoThreads)
-        writer_.AddInstance("_Total", perf_title::kProcess, static_cast<DWORD>(processes_.size() + 1),
+        m_writer.AddInstance("_Total", perf_title::kProcess, static_cast<DWORD>(m_processes.size() + 1),
                             std::array<ULONGLONG, 3>{total, 0, 0});
-    writer_.EndObject();
+    m_writer.EndObject();
 }

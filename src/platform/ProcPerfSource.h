@@ -79,7 +79,7 @@ public:
     bool ScannedWorkingSet(DWORD pid, ULONGLONG& bytes) const;
     // Descriptors kept open between scans (none for a tree that is not procfs, unless it is read
     // kLikeProcfs).
-    size_t KeptDescriptors() const { return descriptors_.Kept(); }
+    size_t KeptDescriptors() const { return m_descriptors.Kept(); }
 
     struct ScannedMemory {
         DWORD pid;
@@ -103,7 +103,7 @@ public:
 
 private:
     struct TextRef {
-        size_t offset;  // into names_
+        size_t offset;  // into m_names
         size_t length;
     };
     struct ProcessRecord {
@@ -159,34 +159,34 @@ private:
     std::string CompleteFromCommandLine(DWORD pid, std::string_view comm);
     void ForgetEndedProcesses();
     TextRef Keep(std::string_view text);
-    std::string_view Text(TextRef ref) const { return std::string_view(names_).substr(ref.offset, ref.length); }
+    std::string_view Text(TextRef ref) const { return std::string_view(m_names).substr(ref.offset, ref.length); }
     void WriteBlock(const Request& request, LONGLONG perfTime);
     void WriteProcesses(ULONGLONG idle, ULONGLONG total);
     void WriteThreads(const Request& request, ULONGLONG total);
 
-    std::string root_;                 // the tree read, "/proc" when live
-    TreeReading reading_;
-    int rootFd_ = -1;                  // open descriptor of root_, or -1
-    bool procfs_ = false;              // root_ is a procfs mount: its files are live tasks
-    bool keeping_ = false;             // read as procfs: procfs_, or kLikeProcfs
-    CProcDescriptors descriptors_;     // kept stat and statm descriptors, while keeping_
-    CProcDescriptors threadDescriptors_;   // kept stat descriptors of one process's threads, by tid
-    CProcDescriptors processDescriptors_;  // the kept stat descriptor of that one process
-    int statFd_ = -1;                  // the machine's stat kept open while keeping_; else -1
-    std::vector<ScannedMemory> memory_;  // working sets of the last scan that read statm, by pid
-    LONGLONG memoryScanMs_ = 0;        // CLOCK_MONOTONIC end of that scan; 0: none
-    bool lastScanReadMemory_ = false;  // memory_ is the last scan's
-    ULONGLONG ticksPerSecond_;         // the kernel's clock tick rate for stat times
-    ULONGLONG pageSize_;               // bytes per page of statm
-    CPerfBlockWriter writer_;          // the last block built
-    CRetryRule retry_;                 // writer_ is kept for a retry
-    unsigned scan_ = 0;                // counts scans, to age the name cache
-    std::vector<DWORD> pids_;          // process identifiers of the scan, ascending
-    std::vector<DWORD> tids_;          // thread identifiers of the process being read, ascending
-    std::vector<ProcessRecord> processes_;
-    std::vector<ThreadRecord> threads_;
-    std::vector<ProcessorIdle> processors_;
-    std::vector<char> statBuffer_;     // holds /proc/stat up to its last processor line
-    std::string names_;                // the scan's instance names, back to back
-    std::unordered_map<DWORD, CompletedName> completedNames_;  // by pid, processes with cut names
+    std::string m_root;                 // the tree read, "/proc" when live
+    TreeReading m_reading;
+    int m_rootFd = -1;                  // open descriptor of m_root, or -1
+    bool m_procfs = false;              // m_root is a procfs mount: its files are live tasks
+    bool m_keeping = false;             // read as procfs: m_procfs, or kLikeProcfs
+    CProcDescriptors m_descriptors;     // kept stat and statm descriptors, while m_keeping
+    CProcDescriptors m_threadDescriptors;   // kept stat descriptors of one process's threads, by tid
+    CProcDescriptors m_processDescriptors;  // the kept stat descriptor of that one process
+    int m_statFd = -1;                  // the machine's stat kept open while m_keeping; else -1
+    std::vector<ScannedMemory> m_memory;  // working sets of the last scan that read statm, by pid
+    LONGLONG m_memoryScanMs = 0;        // CLOCK_MONOTONIC end of that scan; 0: none
+    bool m_lastScanReadMemory = false;  // m_memory is the last scan's
+    ULONGLONG m_ticksPerSecond;         // the kernel's clock tick rate for stat times
+    ULONGLONG m_pageSize;               // bytes per page of statm
+    CPerfBlockWriter m_writer;          // the last block built
+    CRetryRule m_retry;                 // m_writer is kept for a retry
+    unsigned m_scan = 0;                // counts scans, to age the name cache
+    std::vector<DWORD> m_pids;          // process identifiers of the scan, ascending
+    std::vector<DWORD> m_tids;          // thread identifiers of the process being read, ascending
+    std::vector<ProcessRecord> m_processes;
+    std::vector<ThreadRecord> m_threads;
+    std::vector<ProcessorIdle> m_processors;
+    std::vector<char> m_statBuffer;     // holds /proc/stat up to its last processor line
+    std::string m_names;                // the scan's instance names, back to back
+    std::unordered_map<DWORD, CompletedName> m_completedNames;  // by pid, processes with cut names
 };

@@ -64,12 +64,12 @@ protected:
     void TearDown() override
     {
         ColourPopupTest::TearDown();
-        QApplication::setFont(savedFont_);
+        QApplication::setFont(m_savedFont);
     }
 
     static QPoint CellOrigin(int cell) { return {2 + 18 * (cell % 8), 29 + 18 * (cell / 8)}; }
 
-    QFont savedFont_ = QApplication::font();
+    QFont m_savedFont = QApplication::font();
 };
 
 TEST_F(ColourPopupTest, TableHoldsTheFortyColoursByRowAndColumn)

@@ -25,9 +25,9 @@ namespace dialog_testing {
 // tells which one was drawn. Restores the application palette at the end.
 class DistinctSystemColours {
 public:
-    DistinctSystemColours() : saved_(QApplication::palette())
+    DistinctSystemColours() : m_saved(QApplication::palette())
     {
-        QPalette palette = saved_;
+        QPalette palette = m_saved;
         const std::pair<QPalette::ColorRole, QColor> roles[] = {
             {QPalette::Button, QColor(212, 208, 200)},     {QPalette::Dark, QColor(128, 128, 128)},
             {QPalette::ButtonText, QColor(20, 20, 20)},    {QPalette::Light, QColor(254, 254, 254)},
@@ -37,10 +37,10 @@ public:
             palette.setColor(role, colour);
         QApplication::setPalette(palette);
     }
-    ~DistinctSystemColours() { QApplication::setPalette(saved_); }
+    ~DistinctSystemColours() { QApplication::setPalette(m_saved); }
 
 private:
-    QPalette saved_;
+    QPalette m_saved;
 };
 
 inline QColor Sys(int index)

@@ -94,19 +94,19 @@ class PropertiesDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = GetProcessOps();
+        m_previous = GetProcessOps();
         SetProcessOps(&ops);
     }
     void TearDown() override
     {
-        SetProcessOps(previous_);
+        SetProcessOps(m_previous);
         FlushDeletes();
     }
 
     ProcessOps ops;
 
 private:
-    ProcessOps* previous_ = nullptr;
+    ProcessOps* m_previous = nullptr;
 };
 
 TEST_F(PropertiesDlgTest, ShowsARunningChildWithItsModulesInOrder)
@@ -286,15 +286,15 @@ class ModuleArray {
 public:
     // The array takes the elements over as they are, without copying them.
     explicit ModuleArray(const std::vector<VARIANT>& elements)
-        : array_(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements.size())))
+        : m_array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(elements.size())))
     {
         void* data = nullptr;
-        SafeArrayAccessData(array_, &data);
+        SafeArrayAccessData(m_array, &data);
         std::memcpy(data, elements.data(), elements.size() * sizeof(VARIANT));
-        SafeArrayUnaccessData(array_);
+        SafeArrayUnaccessData(m_array);
     }
-    ~ModuleArray() { SafeArrayDestroy(array_); }
-    SAFEARRAY* get() const { return array_; }
+    ~ModuleArray() { SafeArrayDestroy(m_array); }
+    SAFEARRAY* get() const { return m_array; }
 
     static VARIANT Path(const char* text)
     {
@@ -328,7 +328,7 @@ public:
     }
 
 private:
-    SAFEARRAY* array_;
+    SAFEARRAY* m_array;
 };
 
 std::vector<std::string> Rows(const QTreeWidget& list)

@@ -20,7 +20,7 @@ using Calls = std::vector<std::string>;
 class RecordingPage : public CPropertyPage {
 public:
     RecordingPage(Calls& calls, const std::string& name)
-        : CPropertyPage(QString::fromStdString(name)), calls_(calls), name_(name)
+        : CPropertyPage(QString::fromStdString(name)), m_calls(calls), m_name(name)
     {
     }
     BOOL OnSetActive() override { return Note("set", allowSet); }
@@ -33,11 +33,11 @@ public:
 private:
     BOOL Note(const char* what, BOOL answer)
     {
-        calls_.push_back(name_ + " " + what);
+        m_calls.push_back(m_name + " " + what);
         return answer;
     }
-    Calls& calls_;
-    std::string name_;
+    Calls& m_calls;
+    std::string m_name;
 };
 
 class PropertySheetTest : public ::testing::Test {

@@ -224,9 +224,9 @@ class ThemeFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedPaths_ = QIcon::themeSearchPaths();
-        savedTheme_ = QIcon::themeName();
-        const QString theme = dir_.path() + "/testtheme";
+        m_savedPaths = QIcon::themeSearchPaths();
+        m_savedTheme = QIcon::themeName();
+        const QString theme = m_dir.path() + "/testtheme";
         QDir().mkpath(theme + "/16x16/actions");
         QFile index(theme + "/index.theme");
         ASSERT_TRUE(index.open(QIODevice::WriteOnly));
@@ -236,18 +236,18 @@ protected:
         QImage green(16, 16, QImage::Format_ARGB32);
         green.fill(qRgb(0, 255, 0));
         ASSERT_TRUE(green.save(theme + "/16x16/actions/view-refresh.png"));
-        QIcon::setThemeSearchPaths({dir_.path()});
+        QIcon::setThemeSearchPaths({m_dir.path()});
         QIcon::setThemeName(QStringLiteral("testtheme"));
     }
     void TearDown() override
     {
-        QIcon::setThemeSearchPaths(savedPaths_);
-        QIcon::setThemeName(savedTheme_);
+        QIcon::setThemeSearchPaths(m_savedPaths);
+        QIcon::setThemeName(m_savedTheme);
     }
 
-    QTemporaryDir dir_;
-    QStringList savedPaths_;
-    QString savedTheme_;
+    QTemporaryDir m_dir;
+    QStringList m_savedPaths;
+    QString m_savedTheme;
 };
 
 TEST_F(ThemeFixture, ThemePictureIsPreferredAndOursIsTheFallback)

@@ -38,25 +38,25 @@ std::string Describe(const RowCheck& c)
 class Commands {
 public:
     Commands()
-        : probe_([this] { Refreshed(); }), input_(STDIN_FILENO, QSocketNotifier::Read)
+        : m_probe([this] { Refreshed(); }), m_input(STDIN_FILENO, QSocketNotifier::Read)
     {
-        QObject::connect(&input_, &QSocketNotifier::activated, [this] { ReadCommand(); });
-        QObject::connect(&announce_, &QTimer::timeout, [this] {
+        QObject::connect(&m_input, &QSocketNotifier::activated, [this] { ReadCommand(); });
+        QObject::connect(&m_announce, &QTimer::timeout, [this] {
             if (CProgramProbe::View()) {
-                announce_.stop();
+                m_announce.stop();
                 Say("running");
             }
         });
-        announce_.start(20);
+        m_announce.start(20);
     }
 
 private:
     void Refreshed()
     {
         if (CProgramProbe::View()->GetCurrentList()->IsProcessList())
-            last_ = probe_.CheckRows();
-        if (waiting_ > 0 && --waiting_ == 0)
-            Say(Describe(last_));
+            m_last = m_probe.CheckRows();
+        if (m_waiting > 0 && --m_waiting == 0)
+            Say(Describe(m_last));
     }
 
     // Lines may arrive several at once or in pieces: the stream of stdin is read unbuffered.
@@ -65,13 +65,13 @@ private:
         char chunk[256];
         const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
         if (got <= 0) {
-            input_.setEnabled(false);
+            m_input.setEnabled(false);
             return;
         }
-        pending_.append(chunk, static_cast<std::size_t>(got));
-        for (std::size_t newline; (newline = pending_.find('\n')) != std::string::npos;) {
-            Obey(pending_.substr(0, newline));
-            pending_.erase(0, newline + 1);
+        m_pending.append(chunk, static_cast<std::size_t>(got));
+        for (std::size_t newline; (newline = m_pending.find('\n')) != std::string::npos;) {
+            Obey(m_pending.substr(0, newline));
+            m_pending.erase(0, newline + 1);
         }
     }
 
@@ -81,7 +81,7 @@ private:
         std::string command;
         words >> command;
         if (command == "rows") {
-            words >> waiting_;
+            words >> m_waiting;
         } else if (command == "tray") {
             CMainFrame* frame = CProgramProbe::Frame();
             Say(std::string("tray ") + (frame && frame->GetTrayIcon().IsInTray() ? "1" : "0"));
@@ -91,12 +91,12 @@ private:
         }
     }
 
-    CProgramProbe probe_;
-    QSocketNotifier input_;
-    QTimer announce_;   // runs until the main window is there
-    std::string pending_;  // stdin read but not yet obeyed: at most a part of one line
-    int waiting_ = 0;   // refreshes still to go before the rows are reported
-    RowCheck last_;     // of the latest refresh of the process list
+    CProgramProbe m_probe;
+    QSocketNotifier m_input;
+    QTimer m_announce;   // runs until the main window is there
+    std::string m_pending;  // stdin read but not yet obeyed: at most a part of one line
+    int m_waiting = 0;   // refreshes still to go before the rows are reported
+    RowCheck m_last;     // of the latest refresh of the process list
 };
 
 }  // namespace

@@ -54,13 +54,13 @@ enum class Moment { BeforeItsPath, BeforeItsWindowAndIcon, BeforeItsWorkingSet }
 class ListEndingAChild : public CProcessList {
 public:
     ListEndingAChild(CListView* view, CLocalMachine& machine, ChildProcess& victim)
-        : CProcessList(view, machine), victim_(victim), victimId_(static_cast<DWORD>(victim.Pid()))
+        : CProcessList(view, machine), m_victim(victim), m_victimId(static_cast<DWORD>(victim.Pid()))
     {
     }
 
-    void EndAt(Moment moment) { when_ = moment; armed_ = true; }
+    void EndAt(Moment moment) { m_when = moment; m_armed = true; }
     // Whether a working set is the child's own as the snapshot read it, or none.
-    bool OwnOrNone(ULONGLONG workingSet) const { return workingSet == 0 || workingSet == scannedForVictim_; }
+    bool OwnOrNone(ULONGLONG workingSet) const { return workingSet == 0 || workingSet == m_scannedForVictim; }
 
 protected:
     std::string ImagePathOf(DWORD id) override
@@ -76,25 +76,25 @@ protected:
     ULONGLONG WorkingSetOf(const CListEntry& entry, const PerfInstance& record) override
     {
         At(Moment::BeforeItsWorkingSet, entry.GetId());
-        if (entry.GetId() == victimId_)
-            scannedForVictim_ = ScannedWorkingSet(GetMachine(), victimId_);
+        if (entry.GetId() == m_victimId)
+            m_scannedForVictim = ScannedWorkingSet(GetMachine(), m_victimId);
         return CProcessList::WorkingSetOf(entry, record);
     }
 
 private:
     void At(Moment moment, DWORD id)
     {
-        if (armed_ && moment == when_ && id == victimId_) {
-            armed_ = false;
-            victim_.Stop();
+        if (m_armed && moment == m_when && id == m_victimId) {
+            m_armed = false;
+            m_victim.Stop();
         }
     }
 
-    ChildProcess& victim_;
-    const DWORD victimId_;
-    ULONGLONG scannedForVictim_ = 0;  // the snapshot's figure when its working set was asked for
-    Moment when_ = Moment::BeforeItsPath;
-    bool armed_ = false;  // the child is still to be ended
+    ChildProcess& m_victim;
+    const DWORD m_victimId;
+    ULONGLONG m_scannedForVictim = 0;  // the snapshot's figure when its working set was asked for
+    Moment m_when = Moment::BeforeItsPath;
+    bool m_armed = false;  // the child is still to be ended
 };
 
 class ProcessListChurnTest : public ::testing::Test {

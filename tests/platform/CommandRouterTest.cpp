@@ -18,16 +18,16 @@ constexpr UINT kUnhandled = 32085;
 // A target that records which of its handlers ran.
 class Recorder : public CCmdTarget {
 public:
-    explicit Recorder(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+    explicit Recorder(std::string name, std::vector<std::string>* log) : m_name(std::move(name)), m_log(log) {}
 
     void Handle(UINT id)
     {
-        MapCommand(id, [this, id] { log_->push_back(name_ + ":" + std::to_string(id)); });
+        MapCommand(id, [this, id] { m_log->push_back(m_name + ":" + std::to_string(id)); });
     }
 
 private:
-    std::string name_;
-    std::vector<std::string>* log_;
+    std::string m_name;
+    std::vector<std::string>* m_log;
 };
 
 class CommandRouterTest : public ::testing::Test {

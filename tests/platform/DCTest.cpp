@@ -248,8 +248,8 @@ protected:
 
     void SetUp() override
     {
-        saved_ = QGuiApplication::palette();
-        QPalette palette = saved_;
+        m_saved = QGuiApplication::palette();
+        QPalette palette = m_saved;
         palette.setColor(QPalette::All, QPalette::Button, ToQColor(kFace));
         palette.setColor(QPalette::All, QPalette::ButtonText, ToQColor(kText));
         palette.setColor(QPalette::All, QPalette::Dark, ToQColor(kShadow));
@@ -258,9 +258,9 @@ protected:
         palette.setColor(QPalette::All, QPalette::Light, ToQColor(kHighlight));
         QGuiApplication::setPalette(palette);
     }
-    void TearDown() override { QGuiApplication::setPalette(saved_); }
+    void TearDown() override { QGuiApplication::setPalette(m_saved); }
 
-    QPalette saved_;
+    QPalette m_saved;
 };
 
 TEST_F(PaletteFixture, DrawEdgeLaysItsBordersFromTheOutsideIn)

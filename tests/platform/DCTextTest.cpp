@@ -15,19 +15,19 @@ protected:
     {
         LOGFONT lf;
         lf.lfHeight = -20;
-        font_.CreateFontIndirect(&lf);
+        m_font.CreateFontIndirect(&lf);
     }
 
     void Prepare(Canvas& canvas)
     {
-        canvas.dc().SelectObject(&font_);
+        canvas.dc().SelectObject(&m_font);
         canvas.dc().SetTextColor(kInk);
         canvas.dc().SetBkMode(TRANSPARENT);
     }
 
-    QFontMetrics Metrics() const { return QFontMetrics(font_.GetQFont()); }
+    QFontMetrics Metrics() const { return QFontMetrics(m_font.GetQFont()); }
 
-    CFont font_;
+    CFont m_font;
 };
 
 TEST_F(DCTextTest, CentredTextSitsInTheMiddleOfItsRectangle)
@@ -151,7 +151,7 @@ TEST_F(DCTextTest, TextExtentFollowsTheSelectedFont)
 {
     Canvas canvas(10, 10);
     const SIZE small = canvas.dc().GetTextExtent("Memory");
-    canvas.dc().SelectObject(&font_);
+    canvas.dc().SelectObject(&m_font);
     const SIZE large = canvas.dc().GetTextExtent("Memory");
     EXPECT_EQ(large.cx, Metrics().horizontalAdvance("Memory"));
     EXPECT_EQ(large.cy, Metrics().height());

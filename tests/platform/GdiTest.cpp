@@ -89,16 +89,16 @@ class SysColourTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = QGuiApplication::palette();
-        QPalette palette = saved_;
-        for (const auto& [role, colour] : roles_)
+        m_saved = QGuiApplication::palette();
+        QPalette palette = m_saved;
+        for (const auto& [role, colour] : m_roles)
             palette.setColor(QPalette::All, role, ToQColor(colour));
         QGuiApplication::setPalette(palette);
     }
-    void TearDown() override { QGuiApplication::setPalette(saved_); }
+    void TearDown() override { QGuiApplication::setPalette(m_saved); }
 
-    QPalette saved_;
-    const std::vector<std::pair<QPalette::ColorRole, COLORREF>> roles_ = {
+    QPalette m_saved;
+    const std::vector<std::pair<QPalette::ColorRole, COLORREF>> m_roles = {
         {QPalette::Button, RGB(1, 2, 3)},     {QPalette::ButtonText, RGB(4, 5, 6)},
         {QPalette::Dark, RGB(7, 8, 9)},       {QPalette::Midlight, RGB(10, 11, 12)},
         {QPalette::Light, RGB(13, 14, 15)},   {QPalette::WindowText, RGB(16, 17, 18)},

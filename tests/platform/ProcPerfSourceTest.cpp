@@ -213,8 +213,8 @@ TEST_F(ProcPerfSourceTest, ValueNamesSelectObjectsAndOneProcessesThreads)
 // Records which files and directories below the watched ones are opened.
 class OpenWatch {
 public:
-    OpenWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenWatch() { close(fd_); }
+    OpenWatch() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch() { close(m_fd); }
 
     void WatchTree(const std::filesystem::path& root)
     {
@@ -229,11 +229,11 @@ public:
     {
         std::set<std::string> opened;
         alignas(inotify_event) char buffer[65536];
-        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if (event->len > 0) {
-                    const std::string& dir = dirs_[event->wd];
+                    const std::string& dir = m_dirs[event->wd];
                     opened.insert(dir.empty() ? event->name : dir + '/' + event->name);
                 }
                 at += sizeof(inotify_event) + event->len;
@@ -245,13 +245,13 @@ public:
 private:
     void Watch(const std::filesystem::path& dir, const std::string& relative)
     {
-        const int wd = inotify_add_watch(fd_, dir.c_str(), IN_OPEN);
+        const int wd = inotify_add_watch(m_fd, dir.c_str(), IN_OPEN);
         ASSERT_GE(wd, 0) << dir;
-        dirs_[wd] = relative;
+        m_dirs[wd] = relative;
     }
 
-    int fd_;
-    std::map<int, std::string> dirs_;
+    int m_fd;
+    std::map<int, std::string> m_dirs;
 };
 
 bool AnyUnder(const std::set<std::string>& opened, const std::string& part)

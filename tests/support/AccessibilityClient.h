@@ -27,13 +27,13 @@ public:
     AccessibilityClient()
     {
         s_current = this;
-        previous_ = QAccessible::installUpdateHandler(&Record);
+        m_previous = QAccessible::installUpdateHandler(&Record);
         Platform()->setActive(true);
     }
     ~AccessibilityClient()
     {
         Platform()->setActive(false);
-        QAccessible::installUpdateHandler(previous_);
+        QAccessible::installUpdateHandler(m_previous);
         s_current = nullptr;
     }
     AccessibilityClient(const AccessibilityClient&) = delete;
@@ -73,5 +73,5 @@ private:
     }
 
     static inline AccessibilityClient* s_current = nullptr;
-    QAccessible::UpdateHandler previous_ = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
 };

@@ -40,44 +40,44 @@ public:
         QProcessEnvironment env = HelperEnvironment({"DISPLAY=" + display, "PATH=/usr/bin:/bin"});
         env.insert("XDG_RUNTIME_DIR", folder);
         env.insert("HOME", folder);
-        daemon_.setProcessEnvironment(env);
-        daemon_.setProcessChannelMode(QProcess::SeparateChannels);
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=unix:dir=" + folder});
-        if (!daemon_.waitForStarted(kStartMs)) {
-            failure_ = "dbus-daemon did not start";
+        m_daemon.setProcessEnvironment(env);
+        m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1", "--address=unix:dir=" + folder});
+        if (!m_daemon.waitForStarted(kStartMs)) {
+            m_failure = "dbus-daemon did not start";
             return;
         }
-        sessionAddress_ = QString::fromStdString(ReadHelperLine(daemon_, kStartMs));
-        if (sessionAddress_.isEmpty()) {
-            failure_ = "dbus-daemon gave no address: " + daemon_.readAllStandardError().toStdString();
+        m_sessionAddress = QString::fromStdString(ReadHelperLine(m_daemon, kStartMs));
+        if (m_sessionAddress.isEmpty()) {
+            m_failure = "dbus-daemon gave no address: " + m_daemon.readAllStandardError().toStdString();
             return;
         }
-        QDBusConnection session = QDBusConnection::connectToBus(sessionAddress_, "vt-session");
+        QDBusConnection session = QDBusConnection::connectToBus(m_sessionAddress, "vt-session");
         const QDBusMessage reply = session.call(
             QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
             QDBus::Block, kStartMs);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            failure_ = "no accessibility bus: " + reply.errorMessage().toStdString();
+            m_failure = "no accessibility bus: " + reply.errorMessage().toStdString();
             return;
         }
-        bus_ = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), "vt-a11y");
-        if (!bus_.isConnected())
-            failure_ = "the accessibility bus took no connection: " + bus_.lastError().message().toStdString();
+        m_bus = QDBusConnection::connectToBus(reply.arguments().at(0).toString(), "vt-a11y");
+        if (!m_bus.isConnected())
+            m_failure = "the accessibility bus took no connection: " + m_bus.lastError().message().toStdString();
     }
 
     ~AtSpiBus()
     {
         QDBusConnection::disconnectFromBus("vt-a11y");
         QDBusConnection::disconnectFromBus("vt-session");
-        EndHelper(daemon_);
+        EndHelper(m_daemon);
     }
 
     AtSpiBus(const AtSpiBus&) = delete;
     AtSpiBus& operator=(const AtSpiBus&) = delete;
 
-    bool Started() const { return failure_.empty() && bus_.isConnected(); }
-    const std::string& Failure() const { return failure_; }
-    const QString& SessionAddress() const { return sessionAddress_; }
+    bool Started() const { return m_failure.empty() && m_bus.isConnected(); }
+    const std::string& Failure() const { return m_failure; }
+    const QString& SessionAddress() const { return m_sessionAddress; }
 
     // The programs registered with the registry.
     std::vector<Object> Programs() const
@@ -147,7 +147,7 @@ private:
     {
         QDBusMessage call = QDBusMessage::createMethodCall(object.service, object.path, interface, method);
         call.setArguments(arguments);
-        return bus_.call(call, QDBus::Block, kCallMs);
+        return m_bus.call(call, QDBus::Block, kCallMs);
     }
 
     QVariant Property(const Object& object, const QString& interface, const QString& name) const
@@ -166,8 +166,8 @@ private:
         return Object{service, path.path()};
     }
 
-    QProcess daemon_;
-    QString sessionAddress_;
-    QDBusConnection bus_{QString()};
-    std::string failure_;
+    QProcess m_daemon;
+    QString m_sessionAddress;
+    QDBusConnection m_bus{QString()};
+    std::string m_failure;
 };

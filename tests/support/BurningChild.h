@@ -15,18 +15,18 @@ public:
     // child: the path of the tests' child program.
     BurningChild(const QString& child, const QString& name)
     {
-        if (!QFile::copy(child, dir_.filePath(name)))
+        if (!QFile::copy(child, m_dir.filePath(name)))
             return;
-        process_.start(dir_.filePath(name), {});
-        burning_ = process_.waitForStarted() && ReadHelperLine(process_, 20000) == "ready" &&
-                   process_.write("burn\n") == 5 && ReadHelperLine(process_, 20000) == "burning";
+        m_process.start(m_dir.filePath(name), {});
+        m_burning = m_process.waitForStarted() && ReadHelperLine(m_process, 20000) == "ready" &&
+                   m_process.write("burn\n") == 5 && ReadHelperLine(m_process, 20000) == "burning";
     }
-    ~BurningChild() { EndHelper(process_); }
+    ~BurningChild() { EndHelper(m_process); }
     BurningChild(const BurningChild&) = delete;
     BurningChild& operator=(const BurningChild&) = delete;
 
-    bool Burning() const { return burning_; }
-    qint64 Pid() const { return process_.processId(); }
+    bool Burning() const { return m_burning; }
+    qint64 Pid() const { return m_process.processId(); }
 
     // The list's row for the child; null when it has none.
     CListEntry* RowIn(const CBaseList& list) const
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    bool burning_ = false;
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    bool m_burning = false;
 };

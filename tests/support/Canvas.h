@@ -13,31 +13,31 @@
 class Canvas {
 public:
     Canvas(int width, int height, COLORREF ground = RGB(0x20, 0x40, 0x60))
-        : image_(width, height, QImage::Format_RGB32), ground_(ground)
+        : m_image(width, height, QImage::Format_RGB32), m_ground(ground)
     {
-        image_.fill(ToQColor(ground));
-        painter_.begin(&image_);
-        dc_.Attach(&painter_);
+        m_image.fill(ToQColor(ground));
+        m_painter.begin(&m_image);
+        m_dc.Attach(&m_painter);
     }
     ~Canvas() { End(); }
 
-    CDC& dc() { return dc_; }
-    COLORREF ground() const { return ground_; }
+    CDC& dc() { return m_dc; }
+    COLORREF ground() const { return m_ground; }
 
     // Ends painting so the image can be compared or saved; drawing afterwards does nothing.
     const QImage& End()
     {
-        if (painter_.isActive()) {
-            dc_.Attach(nullptr);
-            painter_.end();
+        if (m_painter.isActive()) {
+            m_dc.Attach(nullptr);
+            m_painter.end();
         }
-        return image_;
+        return m_image;
     }
     // The image as it is now (the raster painter writes through at once).
-    const QImage& image() const { return image_; }
+    const QImage& image() const { return m_image; }
 
-    COLORREF Pixel(int x, int y) const { return FromQColor(QColor::fromRgb(image_.pixel(x, y))); }
-    bool IsGround(int x, int y) const { return Pixel(x, y) == ground_; }
+    COLORREF Pixel(int x, int y) const { return FromQColor(QColor::fromRgb(m_image.pixel(x, y))); }
+    bool IsGround(int x, int y) const { return Pixel(x, y) == m_ground; }
 
     // Every pixel of the rectangle has the colour.
     bool AllOf(const RECT& rc, COLORREF colour) const
@@ -52,9 +52,9 @@ public:
     // The smallest rectangle holding every pixel that is not the ground; empty when none.
     RECT InkBounds() const
     {
-        RECT bounds{image_.width(), image_.height(), 0, 0};
-        for (int y = 0; y < image_.height(); ++y)
-            for (int x = 0; x < image_.width(); ++x)
+        RECT bounds{m_image.width(), m_image.height(), 0, 0};
+        for (int y = 0; y < m_image.height(); ++y)
+            for (int x = 0; x < m_image.width(); ++x)
                 if (!IsGround(x, y)) {
                     bounds.left = std::min<LONG>(bounds.left, x);
                     bounds.top = std::min<LONG>(bounds.top, y);
@@ -68,16 +68,16 @@ public:
     std::vector<POINT> Differences(const QImage& other) const
     {
         std::vector<POINT> points;
-        for (int y = 0; y < image_.height(); ++y)
-            for (int x = 0; x < image_.width(); ++x)
-                if (image_.pixel(x, y) != other.pixel(x, y))
+        for (int y = 0; y < m_image.height(); ++y)
+            for (int x = 0; x < m_image.width(); ++x)
+                if (m_image.pixel(x, y) != other.pixel(x, y))
                     points.push_back(POINT{x, y});
         return points;
     }
 
 private:
-    QImage image_;
-    COLORREF ground_;
-    QPainter painter_;
-    CDC dc_;
+    QImage m_image;
+    COLORREF m_ground;
+    QPainter m_painter;
+    CDC m_dc;
 };

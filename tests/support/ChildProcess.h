@@ -45,15 +45,15 @@ public:
         int failure[2];
         if (path.empty() || pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0 ||
             pipe2(failure, O_CLOEXEC) != 0) {
-            startError_ = errno ? errno : ENOENT;
+            m_startError = errno ? errno : ENOENT;
             return;
         }
         std::vector<char*> argv{const_cast<char*>(path.c_str())};
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
+        m_pid = fork();
+        if (m_pid == 0) {
             dup2(toChild[0], 0);
             dup2(fromChild[1], 1);
             if ((!groupAs || setgid(*groupAs) == 0) && (!runAs || setuid(*runAs) == 0))
@@ -65,24 +65,24 @@ public:
         close(toChild[0]);
         close(fromChild[1]);
         close(failure[1]);
-        in_ = toChild[1];
-        out_ = fromChild[0];
+        m_in = toChild[1];
+        m_out = fromChild[0];
         // The pipe closes without a word once execv succeeds.
-        if (read(failure[0], &startError_, sizeof startError_) != sizeof startError_)
-            startError_ = 0;
+        if (read(failure[0], &m_startError, sizeof m_startError) != sizeof m_startError)
+            m_startError = 0;
         close(failure[0]);
     }
 
     ~ChildProcess()
     {
         Stop();
-        if (in_ >= 0)
-            close(in_);
-        if (out_ >= 0)
-            close(out_);
-        if (!copyDir_.empty()) {
+        if (m_in >= 0)
+            close(m_in);
+        if (m_out >= 0)
+            close(m_out);
+        if (!m_copyDir.empty()) {
             std::error_code ignored;
-            std::filesystem::remove_all(copyDir_, ignored);
+            std::filesystem::remove_all(m_copyDir, ignored);
         }
     }
 
@@ -105,13 +105,13 @@ public:
         return error ? std::string() : path;
     }
 
-    pid_t Pid() const { return pid_ > 0 ? pid_ : 0; }
-    int StartError() const { return startError_; }
+    pid_t Pid() const { return m_pid > 0 ? m_pid : 0; }
+    int StartError() const { return m_startError; }
 
     bool Send(const std::string& line) const
     {
         const std::string text = line + "\n";
-        return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
 
     // The next line the child writes, without its newline; nullopt when it ends first or writes
@@ -119,29 +119,29 @@ public:
     std::optional<std::string> ReadLine(int waitMs = 20000)
     {
         for (;;) {
-            const std::size_t newline = buffered_.find('\n');
+            const std::size_t newline = m_buffered.find('\n');
             if (newline != std::string::npos) {
-                std::string line = buffered_.substr(0, newline);
-                buffered_.erase(0, newline + 1);
+                std::string line = m_buffered.substr(0, newline);
+                m_buffered.erase(0, newline + 1);
                 return line;
             }
-            pollfd fd{out_, POLLIN, 0};
+            pollfd fd{m_out, POLLIN, 0};
             if (poll(&fd, 1, waitMs) <= 0)
                 return std::nullopt;
             char chunk[512];
-            const ssize_t got = read(out_, chunk, sizeof chunk);
+            const ssize_t got = read(m_out, chunk, sizeof chunk);
             if (got <= 0)
                 return std::nullopt;
-            buffered_.append(chunk, static_cast<std::size_t>(got));
+            m_buffered.append(chunk, static_cast<std::size_t>(got));
         }
     }
 
     // Kills the child and reaps it; afterwards its identifier names no process of ours.
     void Stop()
     {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, SIGKILL);
+        kill(m_pid, SIGKILL);
         Reap();
     }
 
@@ -149,16 +149,16 @@ public:
     int Reap()
     {
         int status = 0;
-        if (pid_ > 0)
-            waitpid(pid_, &status, 0);
-        pid_ = -1;
+        if (m_pid > 0)
+            waitpid(m_pid, &status, 0);
+        m_pid = -1;
         return status;
     }
 
     void Signal(int signal) const
     {
-        if (pid_ > 0)
-            kill(pid_, signal);
+        if (m_pid > 0)
+            kill(m_pid, signal);
     }
 
     // SIGSTOP, then waits (up to 5 s) until the kernel shows the child stopped: a signal is
@@ -177,7 +177,7 @@ public:
     // The state letter of /proc/<pid>/stat, or '?'.
     char State() const
     {
-        const std::optional<TaskLife> life = Life(pid_);
+        const std::optional<TaskLife> life = Life(m_pid);
         return life ? life->state : '?';
     }
 
@@ -205,8 +205,8 @@ private:
         char dir[] = "/tmp/vt-helper-XXXXXX";
         if (!mkdtemp(dir))
             return {};
-        copyDir_ = dir;
-        const std::string path = copyDir_ + "/" + std::filesystem::path(program).filename().string();
+        m_copyDir = dir;
+        const std::string path = m_copyDir + "/" + std::filesystem::path(program).filename().string();
         std::error_code error;
         std::filesystem::copy_file(program, path, error);
         if (error || chmod(dir, 0755) != 0 || chmod(path.c_str(), 0755) != 0)
@@ -214,10 +214,10 @@ private:
         return path;
     }
 
-    pid_t pid_ = -1;
-    int startError_ = 0;
-    std::string copyDir_;
-    int in_ = -1;
-    int out_ = -1;
-    std::string buffered_;
+    pid_t m_pid = -1;
+    int m_startError = 0;
+    std::string m_copyDir;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_buffered;
 };

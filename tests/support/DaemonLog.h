@@ -18,18 +18,18 @@ public:
         const int fd = mkstemp(path);
         if (fd >= 0) {
             close(fd);
-            path_ = path;
+            m_path = path;
         }
     }
     ~DaemonLog()
     {
-        if (!path_.empty())
-            unlink(path_.c_str());
+        if (!m_path.empty())
+            unlink(m_path.c_str());
     }
     DaemonLog(const DaemonLog&) = delete;
     DaemonLog& operator=(const DaemonLog&) = delete;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return m_path; }
 
     // The last lines of a log file, each indented, or a note that it holds nothing.
     static std::string LastLines(const std::string& path, std::size_t count = 15)
@@ -50,5 +50,5 @@ public:
     }
 
 private:
-    std::string path_;
+    std::string m_path;
 };

@@ -25,26 +25,26 @@ public:
     using Clock = std::chrono::steady_clock;
 
     DelayingProxy(int targetPort, std::chrono::milliseconds delay, std::chrono::seconds lifetime)
-        : targetPort_(targetPort), delay_(delay), end_(Clock::now() + lifetime)
+        : m_targetPort(targetPort), m_delay(delay), m_end(Clock::now() + lifetime)
     {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_in address = LoopbackAddress(0);
         socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 8) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Run(); });
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(m_listener, 8) == 0 && getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Run(); });
     }
 
     ~DelayingProxy()
     {
-        stop_ = true;
-        thread_.join();
+        m_stop = true;
+        m_thread.join();
     }
     DelayingProxy(const DelayingProxy&) = delete;
     DelayingProxy& operator=(const DelayingProxy&) = delete;
 
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
 
 private:
     struct Piece {
@@ -60,17 +60,17 @@ private:
 
     void Accept()
     {
-        const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             return;
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in target = LoopbackAddress(targetPort_);
+        const sockaddr_in target = LoopbackAddress(m_targetPort);
         if (connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
             close(server);
             close(client);
             return;
         }
-        links_.push_back(Link{client, server, {}, true});
+        m_links.push_back(Link{client, server, {}, true});
     }
 
     // Reads what one side sent; false when it has closed.
@@ -111,7 +111,7 @@ private:
             link.open = Receive(link.client, bytes) && SendAll(link.server, bytes);
         if (link.open && (server.revents & (POLLIN | POLLHUP | POLLERR))) {
             if (Receive(link.server, bytes))
-                link.toClient.push_back({Clock::now() + delay_, bytes});
+                link.toClient.push_back({Clock::now() + m_delay, bytes});
             else if (link.toClient.empty())
                 link.open = false;
         }
@@ -120,18 +120,18 @@ private:
 
     void Run()
     {
-        while (!stop_ && Clock::now() < end_) {
-            std::vector<pollfd> fds{{listener_, POLLIN, 0}};
-            for (const Link& link : links_) {
+        while (!m_stop && Clock::now() < m_end) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const Link& link : m_links) {
                 fds.push_back({link.client, POLLIN, 0});
                 fds.push_back({link.server, POLLIN, 0});
             }
             poll(fds.data(), fds.size(), 10);
             if (fds[0].revents & POLLIN)
                 Accept();
-            for (size_t i = 0; i + 1 < fds.size() && i / 2 < links_.size(); i += 2)
-                Serve(links_[i / 2], fds[i + 1], fds[i + 2]);
-            std::erase_if(links_, [](const Link& link) {
+            for (size_t i = 0; i + 1 < fds.size() && i / 2 < m_links.size(); i += 2)
+                Serve(m_links[i / 2], fds[i + 1], fds[i + 2]);
+            std::erase_if(m_links, [](const Link& link) {
                 if (link.open)
                     return false;
                 close(link.client);
@@ -139,19 +139,19 @@ private:
                 return true;
             });
         }
-        for (const Link& link : links_) {
+        for (const Link& link : m_links) {
             close(link.client);
             close(link.server);
         }
-        close(listener_);
+        close(m_listener);
     }
 
-    int targetPort_;
-    std::chrono::milliseconds delay_;
-    Clock::time_point end_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::vector<Link> links_;  // the proxy's thread only
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    int m_targetPort;
+    std::chrono::milliseconds m_delay;
+    Clock::time_point m_end;
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<Link> m_links;  // the proxy's thread only
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };

@@ -122,7 +122,7 @@ class FakeMachine : public CLocalMachine {
 public:
     explicit FakeMachine(const NamePairs& names = DefaultNames())
     {
-        table_ = NameTable(names);
+        m_table = NameTable(names);
         SetValue(kPerflib, "Last Counter", Dword(kLastCounter));
         SetValue(kPerflib, "Version", Dword(1));
         SetValue(kEnvironment, "NUMBER_OF_PROCESSORS", Text("2"));
@@ -132,59 +132,59 @@ public:
     // backslashes; valueName as queried): a value replaces the machine's own, nullopt removes it.
     void SetValue(const std::string& subKey, const std::string& valueName, std::optional<RegValue> value)
     {
-        values_.insert_or_assign({Lower(subKey), Lower(valueName)}, std::move(value));
+        m_values.insert_or_assign({Lower(subKey), Lower(valueName)}, std::move(value));
     }
 
     bool HasConfigKey(std::string_view path) const override
     {
-        for (const auto& [key, value] : values_)
+        for (const auto& [key, value] : m_values)
             if (value && machine_tree::IsSameOrAncestor(path, key.first))
                 return true;
         return CLocalMachine::HasConfigKey(path);
     }
     std::optional<RegValue> ConfigValue(std::string_view path, std::string_view name) const override
     {
-        const auto set = values_.find({std::string(path), std::string(name)});
-        return set != values_.end() ? set->second : CLocalMachine::ConfigValue(path, name);
+        const auto set = m_values.find({std::string(path), std::string(name)});
+        return set != m_values.end() ? set->second : CLocalMachine::ConfigValue(path, name);
     }
     LONG QueryPerformance(const std::string& valueName, BYTE* data, DWORD* size) override
     {
         return Serve(valueName, data, size);
     }
 
-    void ServeBlock(std::vector<BYTE> block) { block_ = std::move(block); }
+    void ServeBlock(std::vector<BYTE> block) { m_block = std::move(block); }
     // "Counter 009" answers these bytes from now on, whatever they hold.
-    void ServeNameTable(std::string table) { table_ = std::move(table); }
+    void ServeNameTable(std::string table) { m_table = std::move(table); }
     // The time between the samples handed out from now on, in 100 ns units; 0 serves the last
     // sample again (a remote machine whose next one has not arrived).
-    void SetSampleStep(LONGLONG units) { step_ = units; }
-    LONGLONG SampleTime() const { return clock_; }
+    void SetSampleStep(LONGLONG units) { m_step = units; }
+    LONGLONG SampleTime() const { return m_clock; }
     // Answers as if the block were this long, so a buffer must grow to hold it.
-    void RequireSize(DWORD size) { required_ = size; }
+    void RequireSize(DWORD size) { m_required = size; }
     // Answers every block query with this error instead.
-    void FailQueries(LONG result) { failure_ = result; }
+    void FailQueries(LONG result) { m_failure = result; }
 
     struct Query {
         std::string valueName;
         DWORD offered;
     };
-    const std::vector<Query>& Queries() const { return queries_; }
-    void ClearQueries() { queries_.clear(); }
+    const std::vector<Query>& Queries() const { return m_queries; }
+    void ClearQueries() { m_queries.clear(); }
 
 private:
     LONG Serve(const std::string& valueName, BYTE* data, DWORD* size)
     {
         if (valueName == "Counter 009")
-            return Copy(table_.data(), static_cast<DWORD>(table_.size()), static_cast<DWORD>(table_.size()), data,
+            return Copy(m_table.data(), static_cast<DWORD>(m_table.size()), static_cast<DWORD>(m_table.size()), data,
                         size);
-        queries_.push_back({valueName, *size});
-        if (failure_ != ERROR_SUCCESS)
-            return failure_;
-        const auto blockSize = static_cast<DWORD>(block_.size());
-        const LONG result = Copy(block_.data(), blockSize, std::max(required_, blockSize), data, size);
+        m_queries.push_back({valueName, *size});
+        if (m_failure != ERROR_SUCCESS)
+            return m_failure;
+        const auto blockSize = static_cast<DWORD>(m_block.size());
+        const LONG result = Copy(m_block.data(), blockSize, std::max(m_required, blockSize), data, size);
         if (result == ERROR_SUCCESS && data && blockSize >= sizeof(PERF_DATA_BLOCK)) {
-            clock_ += step_;
-            std::memcpy(data + offsetof(PERF_DATA_BLOCK, PerfTime), &clock_, sizeof clock_);
+            m_clock += m_step;
+            std::memcpy(data + offsetof(PERF_DATA_BLOCK, PerfTime), &m_clock, sizeof m_clock);
         }
         return result;
     }
@@ -205,14 +205,14 @@ private:
         return ERROR_SUCCESS;
     }
 
-    std::map<std::pair<std::string, std::string>, std::optional<RegValue>> values_;  // path, name
-    std::string table_;
-    std::vector<BYTE> block_;
-    DWORD required_ = 0;
-    LONG failure_ = ERROR_SUCCESS;
-    std::vector<Query> queries_;
-    LONGLONG step_ = 10'000'000;
-    LONGLONG clock_ = 0;  // PerfTime of the last sample handed out
+    std::map<std::pair<std::string, std::string>, std::optional<RegValue>> m_values;  // path, name
+    std::string m_table;
+    std::vector<BYTE> m_block;
+    DWORD m_required = 0;
+    LONG m_failure = ERROR_SUCCESS;
+    std::vector<Query> m_queries;
+    LONGLONG m_step = 10'000'000;
+    LONGLONG m_clock = 0;  // PerfTime of the last sample handed out
 };
 
 }  // namespace fake_perf

@@ -16,17 +16,17 @@
 
 class Fifo {
 public:
-    explicit Fifo(std::string path) : path_(std::move(path)) { made_ = mkfifo(path_.c_str(), 0600) == 0; }
+    explicit Fifo(std::string path) : m_path(std::move(path)) { m_made = mkfifo(m_path.c_str(), 0600) == 0; }
     ~Fifo()
     {
-        if (made_)
-            unlink(path_.c_str());
+        if (m_made)
+            unlink(m_path.c_str());
     }
     Fifo(const Fifo&) = delete;
     Fifo& operator=(const Fifo&) = delete;
 
-    bool Made() const { return made_; }
-    const std::string& Path() const { return path_; }
+    bool Made() const { return m_made; }
+    const std::string& Path() const { return m_path; }
 
     // The reader's result, or nullopt when it was still waiting after a generous while.
     template <class Reader> auto ReadWithoutWaiting(Reader reader) const
@@ -44,7 +44,7 @@ public:
         // A reader let go may open the next FIFO, or the same one again.
         do {
             for (const Fifo* fifo : fifos) {
-                const int writer = open(fifo->path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                const int writer = open(fifo->m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (writer >= 0)
                     close(writer);
             }
@@ -53,6 +53,6 @@ public:
     }
 
 private:
-    std::string path_;
-    bool made_ = false;
+    std::string m_path;
+    bool m_made = false;
 };

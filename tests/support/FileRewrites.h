@@ -10,23 +10,23 @@
 
 class FileRewrites {
 public:
-    explicit FileRewrites(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FileRewrites(const std::string& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        watching_ = fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) >= 0;
+        m_watching = m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO) >= 0;
     }
     ~FileRewrites()
     {
-        if (fd_ >= 0)
-            close(fd_);
+        if (m_fd >= 0)
+            close(m_fd);
     }
-    bool Watching() const { return watching_; }
+    bool Watching() const { return m_watching; }
 
     // The rewrites since the last call.
     int Take()
     {
         int count = 0;
         alignas(inotify_event) char buffer[64 * 1024];
-        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
             for (char* at = buffer; at < buffer + got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(at);
                 count += event->len > 0 && std::strcmp(event->name, "Vantrel.conf") == 0 ? 1 : 0;
@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    int fd_;
-    bool watching_ = false;
+    int m_fd;
+    bool m_watching = false;
 };
 

@@ -22,10 +22,10 @@ constexpr ULONGLONG kSecond = 10'000'000;
 
 class ModelMachine : public fake_perf::FakeMachine {
 public:
-    explicit ModelMachine(int processors = 1) : previousOps_(GetProcessOps())
+    explicit ModelMachine(int processors = 1) : m_previousOps(GetProcessOps())
     {
         SetProcessors(processors);
-        SetProcessOps(&ops_);
+        SetProcessOps(&m_ops);
         memory.dwLength = sizeof memory;
         memory.dwTotalPhys = 1'000'000'000;
         memory.dwAvailPhys = 400'000'000;
@@ -33,7 +33,7 @@ public:
         memory.dwAvailPageFile = 2'000'000'000;
         Serve({});
     }
-    ~ModelMachine() override { SetProcessOps(previousOps_); }
+    ~ModelMachine() override { SetProcessOps(m_previousOps); }
 
     // Read by lists made after the call.
     void SetProcessors(int count)
@@ -69,6 +69,6 @@ public:
     mutable std::vector<std::pair<DWORD, DWORD>> beeps;  // frequency and duration of every Beep
 
 private:
-    ProcessOps ops_;
-    ProcessOps* previousOps_;
+    ProcessOps m_ops;
+    ProcessOps* m_previousOps;
 };

@@ -64,16 +64,16 @@ public:
     explicit PcpDaemon(Threads threads = Threads::kProcessesOnly, Access access = Access::kOpen,
                        Transport transport = Transport::kPlain, std::string certificateName = "127.0.0.1",
                        Agents agents = Agents::kLinuxAndProc)
-        : authenticated_(access == Access::kAuthenticated), tls_(transport == Transport::kTls),
-          linux_(agents == Agents::kLinuxAndProc), certificateName_(std::move(certificateName))
+        : m_authenticated(access == Access::kAuthenticated), m_tls(transport == Transport::kTls),
+          m_linux(agents == Agents::kLinuxAndProc), m_certificateName(std::move(certificateName))
     {
-        dir_ = dirHolder_.path().toStdString();
+        m_dir = m_dirHolder.path().toStdString();
         if (!WriteNameSpace() || !WriteConfiguration(threads == Threads::kThreadMode) ||
-            (authenticated_ && !WritePasswords()) || (tls_ && !WriteTlsSettings()))
+            (m_authenticated && !WritePasswords()) || (m_tls && !WriteTlsSettings()))
             return;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
         for (int attempt = 0; attempt < 5 && !Ready() && std::chrono::steady_clock::now() < deadline; ++attempt) {
-            port_ = FreePort();
+            m_port = FreePort();
             Start();
             if (!WaitUntilAnswering(deadline))
                 Stop();
@@ -87,14 +87,14 @@ public:
     PcpDaemon& operator=(const PcpDaemon&) = delete;
 
     // True once pmcd answers a fetch on its port.
-    bool Ready() const { return pid_ > 0 && answered_; }
+    bool Ready() const { return m_pid > 0 && m_answered; }
     std::string Failure() const
     {
         return "the test's pmcd did not answer within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
-               DaemonLog::LastLines(dir_ + "/pmcd.log");
+               DaemonLog::LastLines(m_dir + "/pmcd.log");
     }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-    int Port() const { return port_; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    int Port() const { return m_port; }
     // The host string that logs in as this user.
     std::string LoginSpec() const { return Address() + "?username=" + User() + "&password=" + Password() + "&method=plain"; }
     static std::string User()
@@ -103,8 +103,8 @@ public:
         return user ? user->pw_name : "root";
     }
     static std::string Password() { return "t3st-only"; }
-    pid_t Pid() const { return pid_; }
-    std::string CertificatePath() const { return dir_ + "/server.crt"; }
+    pid_t Pid() const { return m_pid; }
+    std::string CertificatePath() const { return m_dir + "/server.crt"; }
 
     // A self-signed certificate (stem.crt) and its key (stem.key) in the directory, made out to
     // the name (a host name, or an address).
@@ -118,8 +118,8 @@ public:
                      directory);
     }
 
-    void Pause() const { kill(pid_, SIGSTOP); }
-    void Resume() const { kill(pid_, SIGCONT); }
+    void Pause() const { kill(m_pid, SIGSTOP); }
+    void Resume() const { kill(m_pid, SIGCONT); }
 
     // A loopback port with nothing listening on it, held bound (so no one else takes it) until
     // the returned descriptor is closed: connecting there is refused.
@@ -155,17 +155,17 @@ private:
     {
         const std::string pmns = Config("PCP_VAR_DIR") + "/pmns/";
         return Run({Config("PCP_BINADM_DIR") + "/pmnsmerge", pmns + "root_pmcd", pmns + "root_linux",
-                    pmns + "root_proc", dir_ + "/root"});
+                    pmns + "root_proc", m_dir + "/root"});
     }
 
     bool WriteConfiguration(bool threadMode)
     {
         const std::string agents = Config("PCP_PMDAS_DIR");
-        std::ofstream conf(dir_ + "/pmcd.conf");
+        std::ofstream conf(m_dir + "/pmcd.conf");
         conf << "pmcd\t2\tdso\tpmcd_init\t" << agents << "/pmcd/pmda_pmcd.so\n"
-             << "proc\t3\tpipe\tbinary\t" << agents << "/proc/pmdaproc -d 3" << (authenticated_ ? "" : " -A")
+             << "proc\t3\tpipe\tbinary\t" << agents << "/proc/pmdaproc -d 3" << (m_authenticated ? "" : " -A")
              << (threadMode ? " -L" : "") << "\n";
-        if (linux_)
+        if (m_linux)
             conf << "linux\t60\tpipe\tbinary\t" << agents << "/linux/pmdalinux\n";
         conf << "\n[access]\n"
              << "disallow \".*\" : store;\n"
@@ -177,11 +177,11 @@ private:
     // SASL's configuration for pmcd and its password database, both in the fixture's directory.
     bool WritePasswords() const
     {
-        mkdir((dir_ + "/sasl").c_str(), 0700);
-        std::ofstream sasl(dir_ + "/sasl/pmcd.conf");
-        sasl << "mech_list: plain\nsasldb_path: " << dir_ << "/passwd.db\n";
+        mkdir((m_dir + "/sasl").c_str(), 0700);
+        std::ofstream sasl(m_dir + "/sasl/pmcd.conf");
+        sasl << "mech_list: plain\nsasldb_path: " << m_dir << "/passwd.db\n";
         sasl.close();
-        const std::string input = dir_ + "/password";
+        const std::string input = m_dir + "/password";
         std::ofstream(input) << Password();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -189,7 +189,7 @@ private:
             if (fd < 0 || dup2(fd, 0) < 0)
                 _exit(126);
             execl("/usr/sbin/saslpasswd2", "saslpasswd2", "-p", "-c", "-a", "pmcd", "-f",
-                  (dir_ + "/passwd.db").c_str(), User().c_str(), static_cast<char*>(nullptr));
+                  (m_dir + "/passwd.db").c_str(), User().c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -198,56 +198,56 @@ private:
 
     bool WriteTlsSettings() const
     {
-        if (!MakeCertificate(dir_, "server", certificateName_))
+        if (!MakeCertificate(m_dir, "server", m_certificateName))
             return false;
-        std::ofstream settings(dir_ + "/tls.conf");
-        settings << "tls-cert-file = " << dir_ << "/server.crt\n"
-                 << "tls-key-file = " << dir_ << "/server.key\n"
-                 << "tls-ca-cert-file = " << dir_ << "/server.crt\n";
+        std::ofstream settings(m_dir + "/tls.conf");
+        settings << "tls-cert-file = " << m_dir << "/server.crt\n"
+                 << "tls-key-file = " << m_dir << "/server.key\n"
+                 << "tls-ca-cert-file = " << m_dir << "/server.crt\n";
         return static_cast<bool>(settings);
     }
 
     void Start()
     {
         std::vector<std::string> argv{Config("PCP_BINADM_DIR") + "/pmcd",
-                                      "-f", "-A", "-i", "127.0.0.1", "-p", std::to_string(port_),
-                                      "-c", dir_ + "/pmcd.conf", "-n", dir_ + "/root",
-                                      "-s", dir_ + "/pmcd.socket", "-l", dir_ + "/pmcd.log",
-                                      "-x", dir_ + "/pmcd.fatal", "-U", User()};
-        if (authenticated_)
+                                      "-f", "-A", "-i", "127.0.0.1", "-p", std::to_string(m_port),
+                                      "-c", m_dir + "/pmcd.conf", "-n", m_dir + "/root",
+                                      "-s", m_dir + "/pmcd.socket", "-l", m_dir + "/pmcd.log",
+                                      "-x", m_dir + "/pmcd.fatal", "-U", User()};
+        if (m_authenticated)
             argv.push_back("-S");
         // The pid file, the agents' logs and SASL's configuration come from the fixture's
         // directory too.
-        std::vector<std::string> environment{"PCP_RUN_DIR=" + dir_, "PCP_LOG_DIR=" + dir_,
-                                             "SASL_CONF_PATH=" + dir_ + "/sasl"};
-        if (tls_)
-            environment.push_back("PCP_TLSCONF_PATH=" + dir_ + "/tls.conf");
+        std::vector<std::string> environment{"PCP_RUN_DIR=" + m_dir, "PCP_LOG_DIR=" + m_dir,
+                                             "SASL_CONF_PATH=" + m_dir + "/sasl"};
+        if (m_tls)
+            environment.push_back("PCP_TLSCONF_PATH=" + m_dir + "/tls.conf");
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
-        pid_ = Spawn(argv, environment, dir_);
-        answered_ = false;
+        m_pid = Spawn(argv, environment, m_dir);
+        m_answered = false;
     }
 
     bool WaitUntilAnswering(std::chrono::steady_clock::time_point deadline)
     {
-        const std::string target = authenticated_ ? LoginSpec() : Address();
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+        const std::string target = m_authenticated ? LoginSpec() : Address();
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
             const int context = pmNewContext(PM_CONTEXT_HOST, target.c_str());
             if (context >= 0) {
                 const char* names[] = {"proc.psinfo.pid", "hinv.ncpu"};
                 pmID ids[2];
                 pmResult* result = nullptr;
-                const int wanted = linux_ ? 2 : 1;
-                answered_ = pmLookupName(wanted, names, ids) == wanted && pmFetch(wanted, ids, &result) >= 0 &&
+                const int wanted = m_linux ? 2 : 1;
+                m_answered = pmLookupName(wanted, names, ids) == wanted && pmFetch(wanted, ids, &result) >= 0 &&
                             result->vset[0]->numval > 0;
                 if (result)
                     pmFreeResult(result);
                 pmDestroyContext(context);
-                if (answered_)
+                if (m_answered)
                     return true;
             }
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = 0;
+            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = 0;
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -257,12 +257,12 @@ private:
 
     void Stop()
     {
-        if (pid_ <= 0)
+        if (m_pid <= 0)
             return;
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
+        kill(m_pid, SIGCONT);
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
     }
 
     static pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
@@ -285,7 +285,7 @@ private:
         return pid;
     }
 
-    bool Run(const std::vector<std::string>& argv) const { return RunIn(argv, dir_); }
+    bool Run(const std::vector<std::string>& argv) const { return RunIn(argv, m_dir); }
 
     static bool RunIn(const std::vector<std::string>& argv, const std::string& directory)
     {
@@ -297,13 +297,13 @@ private:
         return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    bool authenticated_;
-    bool tls_;
-    bool linux_;
-    std::string certificateName_;
-    QTemporaryDir dirHolder_;
-    std::string dir_;
-    int port_ = 0;
-    pid_t pid_ = 0;
-    bool answered_ = false;
+    bool m_authenticated;
+    bool m_tls;
+    bool m_linux;
+    std::string m_certificateName;
+    QTemporaryDir m_dirHolder;
+    std::string m_dir;
+    int m_port = 0;
+    pid_t m_pid = 0;
+    bool m_answered = false;
 };

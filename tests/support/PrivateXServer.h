@@ -28,11 +28,11 @@ public:
         if (pipe(pipeFds) != 0)
             return;
         const std::string fd = std::to_string(pipeFds[1]);
-        server_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"}, environ,
-                        log_.Path());
+        m_server = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"}, environ,
+                        m_log.Path());
         close(pipeFds[1]);
-        display_ = ReadLine(pipeFds[0], kStartSeconds * 1000);
-        display_.insert(display_.begin(), ':');
+        m_display = ReadLine(pipeFds[0], kStartSeconds * 1000);
+        m_display.insert(m_display.begin(), ':');
         close(pipeFds[0]);
     }
 
@@ -43,21 +43,21 @@ public:
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-    bool Started() const { return server_ > 0 && display_ != ":"; }
-    const std::string& Display() const { return display_; }
+    bool Started() const { return m_server > 0 && m_display != ":"; }
+    const std::string& Display() const { return m_display; }
     std::string Failure() const
     {
         return "Xvfb did not take connections within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
-               DaemonLog::LastLines(log_.Path());
+               DaemonLog::LastLines(m_log.Path());
     }
 
     // Ends the server now.
-    void Stop() { End(server_); }
+    void Stop() { End(m_server); }
 
     // DISPLAY set to this server, PATH to the system's programs, plus the entries given.
     std::vector<std::string> Environment(std::vector<std::string> more = {}) const
     {
-        more.push_back("DISPLAY=" + display_);
+        more.push_back("DISPLAY=" + m_display);
         more.push_back("PATH=/usr/bin:/bin");
         return more;
     }
@@ -117,7 +117,7 @@ private:
         }
     }
 
-    DaemonLog log_;         // Xvfb's output
-    pid_t server_ = 0;      // Xvfb, 0 when it could not be started or has been stopped
-    std::string display_;   // ":N" of the server
+    DaemonLog m_log;         // Xvfb's output
+    pid_t m_server = 0;      // Xvfb, 0 when it could not be started or has been stopped
+    std::string m_display;   // ":N" of the server
 };

@@ -34,23 +34,23 @@ public:
     ProcFixture()
     {
         std::string pattern = std::filesystem::temp_directory_path() / "vantrel-proc-XXXXXX";
-        root_ = mkdtemp(pattern.data());
+        m_root = mkdtemp(pattern.data());
         Write("uptime", "0.00 0.00\n");
         Write("stat", "cpu  0 0 0 0 0 0 0 0 0 0\n");
-        std::filesystem::create_directories(root_ / "sys");
+        std::filesystem::create_directories(m_root / "sys");
         Write("self", "not a process");
     }
-    ~ProcFixture() { std::filesystem::remove_all(root_); }
+    ~ProcFixture() { std::filesystem::remove_all(m_root); }
     ProcFixture(const ProcFixture&) = delete;
     ProcFixture& operator=(const ProcFixture&) = delete;
 
-    std::string Root() const { return root_; }
-    std::filesystem::path Path(const std::string& relative) const { return root_ / relative; }
+    std::string Root() const { return m_root; }
+    std::filesystem::path Path(const std::string& relative) const { return m_root / relative; }
 
     void Write(const std::string& relative, const std::string& contents) const
     {
-        std::filesystem::create_directories((root_ / relative).parent_path());
-        std::ofstream(root_ / relative, std::ios::binary) << contents;
+        std::filesystem::create_directories((m_root / relative).parent_path());
+        std::ofstream(m_root / relative, std::ios::binary) << contents;
     }
 
     // One "cpuN" line per processor with the given idle and iowait ticks, after the summary line,
@@ -91,5 +91,5 @@ private:
                std::to_string(start) + " 123456789 321 18446744073709551615 1 1 0 0 0 0 0 0 0\n";
     }
 
-    std::filesystem::path root_;
+    std::filesystem::path m_root;
 };

@@ -59,15 +59,15 @@ struct RowCheck {
 
 class CProgramProbe : public QObject {
 public:
-    explicit CProgramProbe(std::function<void()> onRefresh) : onRefresh_(std::move(onRefresh))
+    explicit CProgramProbe(std::function<void()> onRefresh) : m_onRefresh(std::move(onRefresh))
     {
-        connect(&attach_, &QTimer::timeout, this, [this] { Attach(); });
-        attach_.start(20);
+        connect(&m_attach, &QTimer::timeout, this, [this] { Attach(); });
+        m_attach.start(20);
     }
 
     static CMainFrame* Frame() { return AfxGetApp() ? AfxGetApp()->GetMainWnd() : nullptr; }
     static CQuillonView* View() { return Frame() ? Frame()->GetView() : nullptr; }
-    int Refreshes() const { return refreshes_; }
+    int Refreshes() const { return m_refreshes; }
 
     // Compares the process list with /proc; only meaningful right after a refresh of it. The
     // listing taken now is the "before" of the check after the next one.
@@ -76,7 +76,7 @@ public:
         RowCheck check;
         const std::set<DWORD> now = ProcessIdsInProc();
         const auto at = std::chrono::steady_clock::now();
-        check.spanSeconds = std::chrono::duration<double>(at - listedAt_).count();
+        check.spanSeconds = std::chrono::duration<double>(at - m_listedAt).count();
         CProcessList& list = View()->GetProcessList();
         const std::set<DWORD> met(list.GetCurrentIds().begin(), list.GetCurrentIds().end());
         // A stale row may share its identifier with the live process that reused it.
@@ -88,16 +88,16 @@ public:
         }
         for (DWORD id : met) {
             check.duplicated += liveRowsById[id] > 1 ? 1 : 0;
-            check.unexplained += !listedBefore_.count(id) && !listed_.count(id) && !now.count(id) ? 1 : 0;
+            check.unexplained += !m_listedBefore.count(id) && !m_listed.count(id) && !now.count(id) ? 1 : 0;
         }
-        for (DWORD id : listedBefore_)
+        for (DWORD id : m_listedBefore)
             check.missing += now.count(id) && !met.count(id) ? 1 : 0;
         check.rows = list.Entries().size();
         check.current = met.size();
         check.inProc = now.size();
-        listedBefore_ = std::move(listed_);
-        listed_ = now;
-        listedAt_ = at;
+        m_listedBefore = std::move(m_listed);
+        m_listed = now;
+        m_listedAt = at;
         return check;
     }
 
@@ -107,7 +107,7 @@ private:
         CQuillonView* view = View();
         if (!view)
             return;
-        attach_.stop();
+        m_attach.stop();
         for (QTimer* timer : view->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
             connect(timer, &QTimer::timeout, this, [this] { AfterTimer(); });
     }
@@ -116,14 +116,14 @@ private:
     {
         if (!View())
             return;
-        ++refreshes_;
-        onRefresh_();
+        ++m_refreshes;
+        m_onRefresh();
     }
 
-    std::function<void()> onRefresh_;
-    QTimer attach_;            // runs until the main window's view exists
-    int refreshes_ = 0;        // refreshes of the view's timer heard of
-    std::set<DWORD> listed_;   // /proc at the previous check
-    std::set<DWORD> listedBefore_;  // and at the one before it
-    std::chrono::steady_clock::time_point listedAt_ = std::chrono::steady_clock::now();
+    std::function<void()> m_onRefresh;
+    QTimer m_attach;            // runs until the main window's view exists
+    int m_refreshes = 0;        // refreshes of the view's timer heard of
+    std::set<DWORD> m_listed;   // /proc at the previous check
+    std::set<DWORD> m_listedBefore;  // and at the one before it
+    std::chrono::steady_clock::time_point m_listedAt = std::chrono::steady_clock::now();
 };

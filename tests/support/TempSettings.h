@@ -14,14 +14,14 @@ class TempSettings {
 public:
     TempSettings()
     {
-        setenv("XDG_CONFIG_HOME", home_.path().toLocal8Bit().constData(), 1);
+        setenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit().constData(), 1);
     }
 
-    std::string FilePath() const { return home_.path().toStdString() + "/Carvenholt/Vantrel.conf"; }
+    std::string FilePath() const { return m_home.path().toStdString() + "/Carvenholt/Vantrel.conf"; }
 
     void WriteRaw(const std::string& contents) const
     {
-        const std::string dir = home_.path().toStdString() + "/Carvenholt";
+        const std::string dir = m_home.path().toStdString() + "/Carvenholt";
         QDir().mkpath(QString::fromStdString(dir));
         std::ofstream(FilePath()) << contents;
     }
@@ -35,5 +35,5 @@ public:
     }
 
 private:
-    QTemporaryDir home_;
+    QTemporaryDir m_home;
 };

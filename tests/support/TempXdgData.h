@@ -13,7 +13,7 @@
 
 class TempXdgData {
 public:
-    TempXdgData() : home_(Keep("XDG_DATA_HOME")), dirs_(Keep("XDG_DATA_DIRS"))
+    TempXdgData() : m_home(Keep("XDG_DATA_HOME")), m_dirs(Keep("XDG_DATA_DIRS"))
     {
         QDir().mkpath(Home());
         QDir().mkpath(System());
@@ -23,15 +23,15 @@ public:
 
     ~TempXdgData()
     {
-        Restore("XDG_DATA_HOME", home_);
-        Restore("XDG_DATA_DIRS", dirs_);
+        Restore("XDG_DATA_HOME", m_home);
+        Restore("XDG_DATA_DIRS", m_dirs);
     }
 
     TempXdgData(const TempXdgData&) = delete;
     TempXdgData& operator=(const TempXdgData&) = delete;
 
-    QString Home() const { return root_.path() + "/home"; }
-    QString System() const { return root_.path() + "/system"; }
+    QString Home() const { return m_root.path() + "/home"; }
+    QString System() const { return m_root.path() + "/system"; }
 
     // Writes a file under the system data folder (the path is relative to it) and returns its path.
     QString Write(const QString& relative, const QByteArray& contents) const
@@ -59,7 +59,7 @@ private:
             unsetenv(name);
     }
 
-    QTemporaryDir root_;
-    std::optional<std::string> home_;
-    std::optional<std::string> dirs_;
+    QTemporaryDir m_root;
+    std::optional<std::string> m_home;
+    std::optional<std::string> m_dirs;
 };

@@ -21,12 +21,12 @@ public:
 
     TrayHost()
     {
-        if (!server_.Started())
+        if (!m_server.Started())
             return;
-        panel_ = PrivateXServer::Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+        m_panel = PrivateXServer::Spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                                         "--width", "200", "--height", "24"},
-                                       server_.Environment(), log_.Path());
-        ready_ = panel_ > 0 && WaitForTraySelection();
+                                       m_server.Environment(), m_log.Path());
+        m_ready = m_panel > 0 && WaitForTraySelection();
     }
 
     ~TrayHost() { RemovePanel(); }
@@ -34,23 +34,23 @@ public:
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
 
-    bool Started() const { return server_.Started() && panel_ > 0 && ready_; }
+    bool Started() const { return m_server.Started() && m_panel > 0 && m_ready; }
     std::string Failure() const
     {
-        if (!server_.Started())
-            return server_.Failure();
+        if (!m_server.Started())
+            return m_server.Failure();
         return "trayer did not take the notification area within " + std::to_string(kStartSeconds) +
-               " s; its log ends:\n" + DaemonLog::LastLines(log_.Path());
+               " s; its log ends:\n" + DaemonLog::LastLines(m_log.Path());
     }
-    const std::string& Display() const { return server_.Display(); }
+    const std::string& Display() const { return m_server.Display(); }
     // Ends the panel, so the notification area goes away while the server stays.
-    void RemovePanel() { PrivateXServer::End(panel_); }
+    void RemovePanel() { PrivateXServer::End(m_panel); }
 
 private:
     // Polls for an owner of screen 0's tray selection, the moment icons can be docked.
     bool WaitForTraySelection() const
     {
-        xcb_connection_t* connection = xcb_connect(server_.Display().c_str(), nullptr);
+        xcb_connection_t* connection = xcb_connect(m_server.Display().c_str(), nullptr);
         if (xcb_connection_has_error(connection)) {
             xcb_disconnect(connection);
             return false;
@@ -73,8 +73,8 @@ private:
         return owned;
     }
 
-    PrivateXServer server_;
-    DaemonLog log_;     // trayer's output
-    pid_t panel_ = 0;   // trayer, 0 when it could not be started or has been removed
-    bool ready_ = false;
+    PrivateXServer m_server;
+    DaemonLog m_log;     // trayer's output
+    pid_t m_panel = 0;   // trayer, 0 when it could not be started or has been removed
+    bool m_ready = false;
 };

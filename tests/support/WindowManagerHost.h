@@ -33,20 +33,20 @@ class WindowManagerHost {
 public:
     static constexpr int kStartSeconds = 10;
 
-    explicit WindowManagerHost(const std::string& screen = "640x480x24") : server_(screen)
+    explicit WindowManagerHost(const std::string& screen = "640x480x24") : m_server(screen)
     {
-        if (!Missing().empty() || !server_.Started())
+        if (!Missing().empty() || !m_server.Started())
             return;
-        manager_ = PrivateXServer::Spawn({"openbox", "--sm-disable"}, server_.Environment(), log_.Path());
-        connection_ = xcb_connect(server_.Display().c_str(), nullptr);
-        ready_ = manager_ > 0 && !xcb_connection_has_error(connection_) && WaitForManager();
+        m_manager = PrivateXServer::Spawn({"openbox", "--sm-disable"}, m_server.Environment(), m_log.Path());
+        m_connection = xcb_connect(m_server.Display().c_str(), nullptr);
+        m_ready = m_manager > 0 && !xcb_connection_has_error(m_connection) && WaitForManager();
     }
 
     ~WindowManagerHost()
     {
-        if (connection_)
-            xcb_disconnect(connection_);
-        PrivateXServer::End(manager_);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        PrivateXServer::End(m_manager);
     }
 
     WindowManagerHost(const WindowManagerHost&) = delete;
@@ -57,23 +57,23 @@ public:
     {
         return access("/usr/bin/openbox", X_OK) == 0 ? std::string() : "openbox is not installed";
     }
-    bool Started() const { return ready_; }
+    bool Started() const { return m_ready; }
     std::string Failure() const
     {
-        if (!server_.Started())
-            return server_.Failure();
+        if (!m_server.Started())
+            return m_server.Failure();
         return "openbox did not manage the screen within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
-               DaemonLog::LastLines(log_.Path());
+               DaemonLog::LastLines(m_log.Path());
     }
-    const std::string& Display() const { return server_.Display(); }
+    const std::string& Display() const { return m_server.Display(); }
     // Ends the X server now; the window manager goes with it.
     void StopServer()
     {
-        if (connection_)
-            xcb_disconnect(connection_);
-        connection_ = nullptr;
-        server_.Stop();
-        PrivateXServer::End(manager_);
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+        m_server.Stop();
+        PrivateXServer::End(m_manager);
     }
 
     QRect Screen() const { return QRect(0, 0, RootScreen()->width_in_pixels, RootScreen()->height_in_pixels); }
@@ -96,7 +96,8 @@ public:
         xcb_window_t frame = window;
         for (xcb_window_t at = window; at && at != RootScreen()->root;) {
             frame = at;
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, at), nullptr);
+            xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, at), nullptr);
             at = tree ? tree->parent : 0;
             std::free(tree);
         }
@@ -107,9 +108,9 @@ public:
     QRect Geometry(xcb_window_t window) const
     {
         xcb_get_geometry_reply_t* geometry =
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
         xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, window, RootScreen()->root, 0, 0), nullptr);
+            m_connection, xcb_translate_coordinates(m_connection, window, RootScreen()->root, 0, 0), nullptr);
         QRect rect;
         if (geometry && at)
             rect = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
@@ -123,8 +124,8 @@ public:
     {
         QStringList names;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64), nullptr);
+            m_connection,
+            xcb_get_property(m_connection, 0, window, Atom("_NET_WM_ALLOWED_ACTIONS"), XCB_ATOM_ATOM, 0, 64), nullptr);
         if (reply) {
             const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
             for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
@@ -146,18 +147,18 @@ public:
         message.data.data32[1] = Atom(first);
         message.data.data32[2] = second ? Atom(second) : 0;
         message.data.data32[3] = 2;
-        xcb_send_event(connection_, 0, RootScreen()->root,
+        xcb_send_event(m_connection, 0, RootScreen()->root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
+        xcb_flush(m_connection);
     }
 
     // What the screen shows in a rectangle of root coordinates; null when it cannot be read.
     QImage Grab(const QRect& area) const
     {
         xcb_get_image_reply_t* image = xcb_get_image_reply(
-            connection_,
-            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, RootScreen()->root, static_cast<int16_t>(area.x()),
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, RootScreen()->root, static_cast<int16_t>(area.x()),
                           static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
                           static_cast<uint16_t>(area.height()), ~0u),
             nullptr);
@@ -172,12 +173,12 @@ public:
     }
 
 private:
-    xcb_screen_t* RootScreen() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data; }
+    xcb_screen_t* RootScreen() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data; }
 
     xcb_atom_t Atom(const char* name) const
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+            m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         std::free(reply);
         return atom;
@@ -186,7 +187,7 @@ private:
     QString AtomName(xcb_atom_t atom) const
     {
         xcb_get_atom_name_reply_t* reply =
-            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, atom), nullptr);
+            xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr);
         QString name;
         if (reply)
             name = QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
@@ -201,7 +202,7 @@ private:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
         while (std::chrono::steady_clock::now() < end) {
             xcb_get_selection_owner_reply_t* owner =
-                xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr);
+                xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
             const bool owned = owner && owner->owner != XCB_NONE;
             std::free(owner);
             if (owned)
@@ -211,9 +212,9 @@ private:
         return false;
     }
 
-    PrivateXServer server_;
-    DaemonLog log_;                           // openbox's output
-    pid_t manager_ = 0;                       // openbox, 0 when not started or ended
-    xcb_connection_t* connection_ = nullptr;  // the test's own connection to the server
-    bool ready_ = false;
+    PrivateXServer m_server;
+    DaemonLog m_log;                           // openbox's output
+    pid_t m_manager = 0;                       // openbox, 0 when not started or ended
+    xcb_connection_t* m_connection = nullptr;  // the test's own connection to the server
+    bool m_ready = false;
 };

@@ -12,17 +12,17 @@ class WithoutFileOverride {
 public:
     WithoutFileOverride()
     {
-        haveSaved_ = Get(saved_);
-        if (!haveSaved_)
+        m_haveSaved = Get(m_saved);
+        if (!m_haveSaved)
             return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
         reduced[0].effective &= ~(Bit(CAP_DAC_OVERRIDE) | Bit(CAP_DAC_READ_SEARCH) | Bit(CAP_FOWNER));
         Set(reduced);
     }
     ~WithoutFileOverride()
     {
-        if (haveSaved_)
-            Set(saved_);
+        if (m_haveSaved)
+            Set(m_saved);
     }
     WithoutFileOverride(const WithoutFileOverride&) = delete;
     WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
@@ -41,6 +41,6 @@ private:
         syscall(SYS_capset, &header, data);
     }
 
-    __user_cap_data_struct saved_[2]{};
-    bool haveSaved_ = false;
+    __user_cap_data_struct m_saved[2]{};
+    bool m_haveSaved = false;
 };

@@ -98,21 +98,21 @@ QImage DrawGauge(int k)
 // Draws in a 32 x 32 design space scaled to the picture's size.
 class Canvas {
 public:
-    explicit Canvas(int size) : image_(Blank(size, size)), painter_(&image_)
+    explicit Canvas(int size) : m_image(Blank(size, size)), m_painter(&m_image)
     {
-        painter_.setRenderHint(QPainter::Antialiasing);
-        painter_.scale(size / 32.0, size / 32.0);
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.scale(size / 32.0, size / 32.0);
     }
-    QPainter& Paint() { return painter_; }
+    QPainter& Paint() { return m_painter; }
     QImage Take()
     {
-        painter_.end();
-        return image_;
+        m_painter.end();
+        return m_image;
     }
 
 private:
-    QImage image_;
-    QPainter painter_;
+    QImage m_image;
+    QPainter m_painter;
 };
 
 // The application icon: a dark rounded panel holding a sunken well with five rising load bars.

@@ -17,8 +17,8 @@ namespace {
 
 class CheckRespondingTest : public X11Test {
 protected:
-    CheckRespondingTest() : previousOps_(GetProcessOps()) { SetProcessOps(&ops_); }
-    ~CheckRespondingTest() override { SetProcessOps(previousOps_); }
+    CheckRespondingTest() : m_previousOps(GetProcessOps()) { SetProcessOps(&m_ops); }
+    ~CheckRespondingTest() override { SetProcessOps(m_previousOps); }
 
     CListEntry* RowOf(const CProcessList& list, pid_t pid) const
     {
@@ -28,11 +28,11 @@ protected:
         return nullptr;
     }
 
-    TempSettings settings_;
-    CLocalMachine machine_;
-    ProcessOps ops_{&machine_};
-    ProcessOps* previousOps_;
-    FakeListView view_;
+    TempSettings m_settings;
+    CLocalMachine m_machine;
+    ProcessOps m_ops{&m_machine};
+    ProcessOps* m_previousOps;
+    FakeListView m_view;
 };
 
 // Windows made by the test on behalf of a windowless child: without the ping protocol, so they
@@ -42,9 +42,9 @@ TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<std::uint32_t>(child.Pid());
-    const xcb_window_t splash = display_.MakeWindow(display_.Root(), pid, false);
+    const xcb_window_t splash = m_display.MakeWindow(m_display.Root(), pid, false);
     WaitOutWindowList();
-    CProcessList list(&view_, machine_);
+    CProcessList list(&m_view, m_machine);
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, child.Pid());
     ASSERT_NE(row, nullptr);
@@ -52,16 +52,16 @@ TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
     list.CheckResponding();
     ASSERT_FALSE(row->IsHung());
 
-    const xcb_window_t main = display_.MakeWindow(display_.Root(), pid, false);
-    xcb_destroy_window(display_.get(), splash);
-    display_.Sync();
+    const xcb_window_t main = m_display.MakeWindow(m_display.Root(), pid, false);
+    xcb_destroy_window(m_display.get(), splash);
+    m_display.Sync();
     WaitOutWindowList();
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung()) << "a closed window is not a process that does not answer";
     EXPECT_EQ(row->GetWindow().id, main);
 
-    xcb_destroy_window(display_.get(), main);
-    display_.Sync();
+    xcb_destroy_window(m_display.get(), main);
+    m_display.Sync();
     WaitOutWindowList();
     list.CheckResponding();
     EXPECT_FALSE(row->IsHung());
@@ -74,7 +74,7 @@ TEST_F(CheckRespondingTest, ClientWithoutPidIsCheckedThroughTheServersRecord)
 {
     ClientWindow client({"--no-pid", "--no-ping"});
     ASSERT_TRUE(client.window);
-    CProcessList list(&view_, machine_);
+    CProcessList list(&m_view, m_machine);
     list.Refresh(FALSE);
     CListEntry* row = RowOf(list, static_cast<pid_t>(client.Pid()));
     ASSERT_NE(row, nullptr);
@@ -95,8 +95,8 @@ TEST_F(CheckRespondingTest, ClientWithoutPidIsCheckedThroughTheServersRecord)
 // program, the new one has a row of its own after it, and it is that one the check must probe.
 class RespondingAfterReuse : public X11Test {
 protected:
-    ModelMachine machine_;
-    FakeListView view_;
+    ModelMachine m_machine;
+    FakeListView m_view;
 };
 
 TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
@@ -105,12 +105,12 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     ASSERT_EQ(child.ReadLine(), "ready");
     const auto pid = static_cast<DWORD>(child.Pid());
     const ULONGLONG start = static_cast<ULONGLONG>(child.StartTime());
-    CProcessList list(&view_, machine_);
+    CProcessList list(&m_view, m_machine);
     list.SetSortDirection(0);
     list.SetSortType(kSortById);  // equal identifiers keep their order: the ended row first
     // The snapshot calls it an earlier process on the identifier: it has the same identifier
     // and started a second before.
-    machine_.Serve({{"renamer", pid, 0, start - kSecond}});
+    m_machine.Serve({{"renamer", pid, 0, start - kSecond}});
     list.Refresh(FALSE);
     ASSERT_EQ(list.GetCount(), 1);
 
@@ -119,7 +119,7 @@ TEST_F(RespondingAfterReuse, LiveProcessIsCheckedPastTheEndedRowOfItsIdentifier)
     ASSERT_TRUE(child.Send("exec " + ChildProcess::HelperPath("x11client") + " --no-ping"));
     ASSERT_EQ(child.ReadLine().value_or("").rfind("window ", 0), 0u);
     WaitOutWindowList();
-    machine_.Serve({{"x11client", pid, 0, start}});
+    m_machine.Serve({{"x11client", pid, 0, start}});
     list.Refresh(FALSE);
     ASSERT_EQ(list.GetCount(), 2);
     CListEntry* ended = list.GetAt(0);

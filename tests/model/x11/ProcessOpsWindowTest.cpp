@@ -32,13 +32,13 @@ TEST_F(ProcessWindows, ProcessWithoutWindowFindsNoneAmongOthers)
 TEST_F(ProcessWindows, FirstWindowInStackingOrderWins)
 {
     const auto self = static_cast<std::uint32_t>(getpid());
-    const xcb_window_t lower = display_.MakeWindow(display_.Root(), self, false);
-    const xcb_window_t upper = display_.MakeWindow(display_.Root(), self, false);
+    const xcb_window_t lower = m_display.MakeWindow(m_display.Root(), self, false);
+    const xcb_window_t upper = m_display.MakeWindow(m_display.Root(), self, false);
     WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(self).id, upper);
     const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(display_.get(), lower, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    display_.Sync();
+    xcb_configure_window(m_display.get(), lower, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    m_display.Sync();
     WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(self).id, lower);
 }
@@ -48,9 +48,9 @@ TEST_F(ProcessWindows, FramesAreDescendedToTheClientWithWindowState)
     ChildProcess owner("child");
     ASSERT_EQ(owner.ReadLine(), "ready");
     const auto pid = static_cast<std::uint32_t>(owner.Pid());
-    const xcb_window_t frame = display_.MakeWindow(display_.Root(), std::nullopt, false);
-    const xcb_window_t decoration = display_.MakeWindow(frame, std::nullopt, false);
-    const xcb_window_t client = display_.MakeWindow(decoration, pid, true);
+    const xcb_window_t frame = m_display.MakeWindow(m_display.Root(), std::nullopt, false);
+    const xcb_window_t decoration = m_display.MakeWindow(frame, std::nullopt, false);
+    const xcb_window_t client = m_display.MakeWindow(decoration, pid, true);
     WaitOutWindowList();
     EXPECT_EQ(ProcessOps().FindProcessWindow(pid).id, client);
     std::pair<xcb_window_t, bool> seen{frame, false};

@@ -30,14 +30,14 @@ class HostileClient : public X11Test {
 protected:
     xcb_window_t WindowWith(const char* property, const RawProperty& raw)
     {
-        const xcb_window_t window = display_.MakeWindow(display_.Root(), std::nullopt, true);
-        const xcb_atom_t type = raw.type ? raw.type : display_.Atom(raw.typeName);
+        const xcb_window_t window = m_display.MakeWindow(m_display.Root(), std::nullopt, true);
+        const xcb_atom_t type = raw.type ? raw.type : m_display.Atom(raw.typeName);
         const std::uint32_t units = raw.format == 32  ? static_cast<std::uint32_t>(raw.values.size())
                                     : raw.format == 16 ? static_cast<std::uint32_t>(raw.values.size() * 2)
                                                        : static_cast<std::uint32_t>(raw.values.size() * 4);
-        xcb_change_property(display_.get(), XCB_PROP_MODE_REPLACE, window, display_.Atom(property), type, raw.format,
+        xcb_change_property(m_display.get(), XCB_PROP_MODE_REPLACE, window, m_display.Atom(property), type, raw.format,
                             units, raw.values.data());
-        display_.Sync();
+        m_display.Sync();
         WaitOutWindowList();
         return window;
     }
@@ -93,7 +93,7 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
         ASSERT_TRUE(listed);
         EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), own) << pid.what << ", from the window list";
         EXPECT_NE(ops.FindProcessWindow(claimed), window) << pid.what;
-        xcb_destroy_window(display_.get(), window.id);
+        xcb_destroy_window(m_display.get(), window.id);
     }
     const HWND sound(WindowWith("_NET_WM_PID", {"one CARDINAL", XCB_ATOM_CARDINAL, "", 32, {claimed}}));
     EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), claimed) << "the sound form is still read, and comes first";

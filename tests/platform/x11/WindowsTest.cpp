@@ -6,7 +6,7 @@
 #include <QTest>
 
 // The XKB header names a field "explicit", which C++ reserves.
-#define explicit explicit_
+#define explicit m_explicit
 #include <xcb/xkb.h>
 #undef explicit
 
@@ -119,11 +119,11 @@ TEST_F(X11Windows, WindowWithoutPingProtocolCannotBeAsked)
 // Asking one's own windows would only measure how soon this thread comes back to its events.
 TEST_F(X11Windows, OwnWindowAnswersWithoutBeingAsked)
 {
-    const xcb_window_t own = display_.MakeWindow(display_.Root(), static_cast<std::uint32_t>(getpid()), false);
-    const xcb_atom_t ping = display_.Atom("_NET_WM_PING");
-    xcb_change_property(display_.get(), XCB_PROP_MODE_REPLACE, own, display_.Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
+    const xcb_window_t own = m_display.MakeWindow(m_display.Root(), static_cast<std::uint32_t>(getpid()), false);
+    const xcb_atom_t ping = m_display.Atom("_NET_WM_PING");
+    xcb_change_property(m_display.get(), XCB_PROP_MODE_REPLACE, own, m_display.Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM,
                         32, 1, &ping);
-    display_.Sync();
+    m_display.Sync();
     EXPECT_EQ(ProbeWindows({HWND(own)}, 300).front(), WindowAnswer::Answering);
     std::this_thread::sleep_for(milliseconds(400));
     EXPECT_EQ(ProbeWindows({HWND(own)}, 300).front(), WindowAnswer::Answering) << "never marked hung";
@@ -134,7 +134,7 @@ TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
     ClientWindow client;
     const HWND window = client.window;
     client.process.Stop();
-    display_.Sync();
+    m_display.Sync();
     // The server lets a dead client's windows go once it has seen the connection close, which
     // on a loaded machine comes a little after the client was reaped.
     for (int wait = 0; wait < 250 && GetWindowThreadProcessId(window, nullptr) != 0; ++wait)
@@ -177,14 +177,14 @@ TEST_F(X11Windows, WindowIconsAsTheClientPublishesThem)
 
 TEST_F(X11Windows, BeepRingsTheBellAtItsPitchAndDuration)
 {
-    xcb_connection_t* c = display_.get();
+    xcb_connection_t* c = m_display.get();
     const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
     ASSERT_TRUE(xkb && xkb->present);
     std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0,
                           XCB_XKB_EVENT_TYPE_BELL_NOTIFY, 0, 0, nullptr);
     xcb_get_keyboard_control_reply_t* before = xcb_get_keyboard_control_reply(c, xcb_get_keyboard_control(c), nullptr);
-    display_.Sync();
+    m_display.Sync();
 
     ASSERT_TRUE(Beep(800, 50));
     std::optional<xcb_xkb_bell_notify_event_t> bell;
