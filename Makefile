@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 RUNTIME_DIR := $(CURDIR)/build-test/runtime
 
-.PHONY: run test deps build build-test check-layers bench compare build-fuzz fuzz fuzz-smoke build-soak soak \
+.PHONY: run test deps build build-test check-layers check-names bench compare build-fuzz fuzz fuzz-smoke build-soak soak \
   package check-package
 
 deps:
@@ -23,7 +23,11 @@ build-test: deps
 check-layers:
 	scripts/check-layers
 
-test: check-layers build-test fuzz-smoke
+# Members are m_...: no name of the code ends in an underscore (scripts/check-names).
+check-names:
+	scripts/check-names
+
+test: check-layers check-names build-test fuzz-smoke
 	mkdir -p $(RUNTIME_DIR) && chmod 700 $(RUNTIME_DIR)
 	cd build-test && XDG_RUNTIME_DIR=$(RUNTIME_DIR) QT_QPA_PLATFORM=offscreen \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
