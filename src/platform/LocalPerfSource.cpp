@@ -11,13 +11,16 @@
 
 CLocalPerfSource::CLocalPerfSource(std::string procRoot) : m_root(procRoot), m_callerSource(std::move(procRoot)) {}
 
-CLocalPerfSource::~CLocalPerfSource() { StopScanning(); }
-
-void CLocalPerfSource::SetProcRoot(std::string procRoot)
+CLocalPerfSource::~CLocalPerfSource()
 {
-    StopScanning();
-    m_callerSource.SetProcRoot(procRoot);
-    m_root = std::move(procRoot);
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    m_thread.join();
 }
 
 bool CLocalPerfSource::StartScanning()
@@ -33,24 +36,6 @@ bool CLocalPerfSource::StartScanning()
 }
 
 // Waits for a scan in progress: the thread's source and descriptors go with it.
-void CLocalPerfSource::StopScanning()
-{
-    if (m_thread.joinable()) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_changed.notify_all();
-        }
-        m_thread.join();
-    }
-    m_stop = false;
-    m_requested = m_scanned = m_finished = 0;
-    m_newest.reset();
-    m_served.reset();
-    m_retry.Forget();
-    m_freshWanted = false;
-}
-
 // The scanning thread: its source lives on its own stack, so nothing else ever touches it.
 void CLocalPerfSource::Scanning(std::string procRoot)
 {

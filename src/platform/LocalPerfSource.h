@@ -11,7 +11,7 @@
 // refresh sees the machine as it was at about the previous refresh. The scanning thread scans
 // only when asked: one scan per request, and requests that come during a scan make one scan more
 // after it. Its kept descriptors and its name cache are its own; it starts with the first such
-// request and ends with the source (or SetProcRoot), which waits for a scan in progress.
+// request and ends with the source, which waits for a scan in progress.
 // Every other request (the thread list's one process, or the threads of every process) is scanned
 // on the caller's thread by a source of the caller's own: one process's files cost less than
 // handing them to another thread.
@@ -21,7 +21,7 @@
 // list keeps its figures for it as for a remote machine's sample served again.
 //
 // Waiting: a Query of the Process object waits for the scan it asks for only when there is no
-// finished scan to answer from (the first query, the first after SetProcRoot) or after
+// finished scan to answer from (the first query) or after
 // RequestFresh (a list shown again after a pause or after the other list: its newest scan is as
 // old as that). It waits at most kFreshWithin; then it answers from an older scan if there is
 // one, else with ERROR_NOT_READY.
@@ -63,10 +63,6 @@ public:
     // The next Query of the Process object waits for a scan begun after this call.
     void RequestFresh() { m_freshWanted = true; }
 
-    // Reads another tree laid out like /proc from now on: the scanning thread ends, every scan
-    // and kept block is dropped, and the next query starts afresh.
-    void SetProcRoot(std::string procRoot);
-
     // The working set of the process as the scan the last Query served read it
     // (CProcPerfSource::ScannedWorkingSet's rules); false when that was longer than
     // CProcPerfSource::kScannedMemoryFreshMs ago, or the scan did not see the process.
@@ -92,11 +88,10 @@ private:
     void Scanning(std::string procRoot);
     static void ScanInto(CProcPerfSource& source, Snapshot& snapshot);
     bool StartScanning();
-    void StopScanning();
     std::shared_ptr<const Snapshot> NewestScan();
     LONG QueryOnCaller(const std::string& valueName, BYTE* data, DWORD* cbData);
 
-    std::string m_root;
+    const std::string m_root;  // the tree every scan reads
     CProcPerfSource m_callerSource;  // every request but the Process object alone
     std::thread m_thread;            // the scanning thread; joinable while it runs
 

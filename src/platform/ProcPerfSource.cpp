@@ -182,25 +182,6 @@ ssize_t CProcPerfSource::ReadMachineStat(char* buffer, size_t size)
     return n;
 }
 
-void CProcPerfSource::SetProcRoot(std::string procRoot)
-{
-    if (m_rootFd >= 0)
-        close(m_rootFd);
-    m_rootFd = -1;
-    m_procfs = false;
-    m_keeping = false;
-    m_descriptors.SetKeeping(false);
-    m_threadDescriptors.SetKeeping(false);
-    m_processDescriptors.SetKeeping(false);
-    CloseMachineStat();
-    m_memory.clear();
-    m_memoryScanMs = 0;
-    m_lastScanReadMemory = false;
-    m_root = std::move(procRoot);
-    m_retry.Forget();
-    m_completedNames.clear();
-}
-
 bool CProcPerfSource::OpenRoot()
 {
     if (m_rootFd >= 0)

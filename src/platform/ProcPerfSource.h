@@ -61,9 +61,6 @@ public:
     CProcPerfSource(const CProcPerfSource&) = delete;
     CProcPerfSource& operator=(const CProcPerfSource&) = delete;
 
-    // Reads another tree laid out like /proc from now on, in the same TreeReading.
-    void SetProcRoot(std::string procRoot);
-
     // Answers as RegQueryValueExA does. A query that gets only the size (null data) or
     // ERROR_MORE_DATA keeps its block: the next query with the same value name is served that
     // block without a new scan; any other query scans afresh.
@@ -164,7 +161,7 @@ private:
     void WriteProcesses(ULONGLONG idle, ULONGLONG total);
     void WriteThreads(const Request& request, ULONGLONG total);
 
-    std::string m_root;                 // the tree read, "/proc" when live
+    const std::string m_root;           // the tree read, "/proc" when live
     TreeReading m_reading;
     int m_rootFd = -1;                  // open descriptor of m_root, or -1
     bool m_procfs = false;              // m_root is a procfs mount: its files are live tasks

@@ -169,35 +169,17 @@ TEST_F(LocalPerfSourceOnFiles, AQueryNeverWaitsForAScanInProgress)
     EXPECT_TRUE(Contains(ProcessNames(released), "second"));
 }
 
-// The scanning thread ends with the source and with a change of root, scan or no scan, and no
-// scan of the old root is served after the change.
-TEST(LocalPerfSource, TheScanningThreadEndsWithTheSourceAndWithAChangeOfRoot)
+// The scanning thread ends with the source, scan or no scan.
+TEST(LocalPerfSource, TheScanningThreadEndsWithTheSource)
 {
-    ProcFixture fixture;
-    fixture.AddProcess({20, "fixture", 1, 1, 5});
-    struct Case {
-        const char* what;
-        std::function<void(std::optional<CLocalPerfSource>&)> end;
-    };
-    const Case cases[] = {
-        {"the source goes", [](std::optional<CLocalPerfSource>& source) { source.reset(); }},
-        {"another root", [&](std::optional<CLocalPerfSource>& source) { source->SetProcRoot(fixture.Root()); }},
-    };
-    for (const Case& c : cases) {
-        std::optional<CLocalPerfSource> source(std::in_place);
-        ASSERT_EQ(QueryBlock(*source, kProcessList).error, "") << c.what;
-        const pid_t scanner = source->LastScannedBy();
-        ASSERT_TRUE(TaskExists(scanner)) << c.what;
-        // One more scan asked for and perhaps under way when the end comes.
-        ASSERT_EQ(QueryBlock(*source, kProcessList).error, "") << c.what;
-        c.end(source);
-        EXPECT_TRUE(WaitUntil([&] { return !TaskExists(scanner); })) << c.what << ": the thread has ended";
-        if (!source)
-            continue;
-        const std::vector<std::string> names = ProcessNames(QueryBlock(*source, kProcessList));
-        EXPECT_EQ(names, (std::vector<std::string>{"Idle", "fixture", "_Total"})) << c.what;
-        EXPECT_NE(source->LastScannedBy(), scanner) << c.what << ": a thread of the new root's";
-    }
+    std::optional<CLocalPerfSource> source(std::in_place);
+    ASSERT_EQ(QueryBlock(*source, kProcessList).error, "");
+    const pid_t scanner = source->LastScannedBy();
+    ASSERT_TRUE(TaskExists(scanner));
+    // One more scan asked for and perhaps under way when the end comes.
+    ASSERT_EQ(QueryBlock(*source, kProcessList).error, "");
+    source.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !TaskExists(scanner); })) << "the thread has ended";
 }
 
 }  // namespace

@@ -115,9 +115,9 @@ TEST(ScannedWorkingSet, OnlyAFreshScanOfTheLiveProcessObjectAlone)
     ProcFixture fixture;
     fixture.AddProcess({pid, "child", 1, 1, 1});
     fixture.Write(std::to_string(pid) + "/statm", "100 50 0 0 0 0 0\n");
-    source.SetProcRoot(fixture.Root());
-    ASSERT_TRUE(Scan(source, std::to_string(kProcess)));
-    EXPECT_FALSE(source.ScannedWorkingSet(pid, bytes)) << "a tree of files says nothing of the live process";
+    CProcPerfSource tree(fixture.Root());
+    ASSERT_TRUE(Scan(tree, std::to_string(kProcess)));
+    EXPECT_FALSE(tree.ScannedWorkingSet(pid, bytes)) << "a tree of files says nothing of the live process";
 }
 
 // The process operations ask the machine first: the scan its process-list query was served
