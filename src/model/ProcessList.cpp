@@ -1,5 +1,7 @@
 #include "model/ProcessList.h"
 
+#include <algorithm>
+
 #include "model/ListView.h"
 #include "model/ProcessOps.h"
 #include "model/TaskIcon.h"
@@ -61,7 +63,10 @@ void CProcessList::Refresh(BOOL autoClear)
         ClearStale(nullptr);
 }
 
-std::string CProcessList::ImagePathOf(DWORD id) { return IsRemote() ? std::string() : GetProcessOps()->GetImagePath(id); }
+std::string CProcessList::ImagePathOf(DWORD id)
+{
+    return IsRemote() ? std::string() : GetProcessOps()->GetImagePath(id);
+}
 
 CListEntry* CProcessList::CreateEntry(const PerfInstance& record, std::string imagePath)
 {
@@ -118,29 +123,49 @@ void CProcessList::Reidentify(CListEntry& entry, const PerfInstance& record)
 // stand in for the live one.
 void CProcessList::CheckResponding()
 {
+    if (IsRemote())
+        return;
     m_respondingIndex.Build(Entries(), true, false, 0);
+    const ProcessOps* ops = GetProcessOps();
     std::vector<CListEntry*> rows;
+    std::vector<size_t> firstWindows;  // where each row's windows start in windows
     std::vector<HWND> windows;
     for (const LiveIdentity& live : m_liveIdentities) {
         CListEntry* entry = m_respondingIndex.FindById(live.id, live.startTime);
-        if (entry && entry->GetWindow()) {
-            rows.push_back(entry);
-            windows.push_back(entry->GetWindow());
-        }
+        if (!entry)
+            continue;
+        // A process can close the window it was found with and live on (a splash screen, a
+        // dialog); the row then watches the windows it has now.
+        const std::vector<HWND> own = ops->FindProcessWindows(live.id);
+        entry->SetWindow(own.empty() ? HWND() : own.front());
+        if (own.empty())
+            continue;
+        rows.push_back(entry);
+        firstWindows.push_back(windows.size());
+        windows.insert(windows.end(), own.begin(), own.end());
     }
+    firstWindows.push_back(windows.size());
     const std::vector<WindowAnswer> answers = ProbeWindows(windows, static_cast<UINT>(m_responsivenessTimeout));
     for (size_t i = 0; i < rows.size(); ++i)
-        JudgeResponding(*rows[i], answers[i]);
+        JudgeResponding(*rows[i],
+                        ProcessAnswer({answers.begin() + static_cast<std::ptrdiff_t>(firstWindows[i]),
+                                       answers.begin() + static_cast<std::ptrdiff_t>(firstWindows[i + 1])}));
+}
+
+// One window that answers is a process that answers; one still asked keeps the verdict open.
+WindowAnswer CProcessList::ProcessAnswer(const std::vector<WindowAnswer>& windows)
+{
+    for (WindowAnswer verdict :
+         {WindowAnswer::Answering, WindowAnswer::Pending, WindowAnswer::NotAnswering, WindowAnswer::NoPingProtocol})
+        if (std::find(windows.begin(), windows.end(), verdict) != windows.end())
+            return verdict;
+    return WindowAnswer::Gone;
 }
 
 void CProcessList::JudgeResponding(CListEntry& entry, WindowAnswer answer)
 {
-    // A process can close the window it was found with and live on (a splash screen, a dialog);
-    // the row then watches the window it has now, from the next round on.
-    if (answer == WindowAnswer::Gone) {
-        entry.SetWindow(GetProcessOps()->FindProcessWindow(entry.GetId()));
+    if (answer == WindowAnswer::Gone)
         return;
-    }
     // A stopped process answers nothing, whether or not its window could be asked.
     if (IsProcessStopped(entry.GetId(), entry.GetStartTime()))
         entry.SetHung(TRUE);
@@ -174,14 +199,10 @@ void CProcessList::KillAtOnce(CListEntry* entry)
 int CProcessList::PriorityMenuPosition(long priorityClass)
 {
     switch (priorityClass) {
-    case NORMAL_PRIORITY_CLASS:
-        return 1;
-    case HIGH_PRIORITY_CLASS:
-        return 2;
-    case REALTIME_PRIORITY_CLASS:
-        return 3;
-    default:
-        return 0;
+    case NORMAL_PRIORITY_CLASS: return 1;
+    case HIGH_PRIORITY_CLASS: return 2;
+    case REALTIME_PRIORITY_CLASS: return 3;
+    default: return 0;
     }
 }
 

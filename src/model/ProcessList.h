@@ -30,10 +30,11 @@ public:
     std::string GetTitle() const override;
     void ConnectLocal() override;
     // One round of the responsiveness check over the windows of the last refresh's processes;
-    // never waits for an answer (platform/Windows.h, ProbeWindows). A row is marked hung when
-    // its process is stopped, or its window's ping went unanswered for the time-out; it is
-    // cleared when the window answers or cannot be asked (no _NET_WM_PING) and the process
-    // runs. While a ping is out, the row keeps its mark.
+    // never waits for an answer (platform/Windows.h, ProbeWindows). Every top-level window of a
+    // process is asked; its row is marked hung when the process is stopped, or when none of its
+    // windows answered a ping within the time-out; it is cleared when one answers, or none can be
+    // asked (no _NET_WM_PING) and the process runs. While pings are out, the row keeps its mark.
+    // A row without a window is not judged, and shows the window its process has now.
     void CheckResponding() override;
     BOOL GetShowUnresponsive() const override { return m_showUnresponsive; }
     // 1000 ms of patience for a ping when on, 5000 ms when off.
@@ -75,6 +76,7 @@ protected:
 
 private:
     void Reidentify(CListEntry& entry, const PerfInstance& record);
+    static WindowAnswer ProcessAnswer(const std::vector<WindowAnswer>& windows);
     void JudgeResponding(CListEntry& entry, WindowAnswer answer);
 
     struct LiveIdentity {

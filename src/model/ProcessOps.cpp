@@ -51,21 +51,6 @@ VARIANT ModuleElement(HANDLE process, HMODULE module)
     return element;
 }
 
-struct WindowSearch {
-    DWORD processId = 0;
-    HWND found;
-};
-
-BOOL MatchWindow(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    const DWORD owner = GetWindowThreadProcessId(window, nullptr);
-    if (owner == 0 || owner != search->processId)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 BITMAPINFOHEADER DescribedHeader(HBITMAP bitmap)
 {
     BITMAP description{};
@@ -186,10 +171,11 @@ ULONGLONG ProcessOps::GetWorkingSet(DWORD processId) const
 
 HWND ProcessOps::FindProcessWindow(DWORD processId) const
 {
-    WindowSearch search{processId, {}};
-    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::vector<HWND> windows = GetProcessWindows(processId);
+    return windows.empty() ? HWND() : windows.front();
 }
+
+std::vector<HWND> ProcessOps::FindProcessWindows(DWORD processId) const { return GetProcessWindows(processId); }
 
 bool ProcessOps::GetIconArrays(DWORD processId, VARIANT* mask, VARIANT* colour) const
 {

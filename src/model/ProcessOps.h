@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "model/TaskIcon.h"
 #include "platform/GdiObjects.h"
@@ -49,8 +50,9 @@ public:
     void GetModules(DWORD processId, VARIANT* modules, SHORT* success) const;
     // The resident set in bytes, 64-bit; 0 on any failure.
     ULONGLONG GetWorkingSet(DWORD processId) const;
-    // The first top-level window (top of the stacking order first, hidden ones included) whose
-    // owner is the process; none when it has no window.
+    // The process's top-level windows as the user sees them (platform/Windows.h), top of the
+    // stacking order first; the first of them, or none when it has no window.
+    std::vector<HWND> FindProcessWindows(DWORD processId) const;
     HWND FindProcessWindow(DWORD processId) const;
     // The process icon in the transfer form: mask into *mask, colour into *colour (left empty for
     // a monochrome icon). True when found and converted; the caller owns both variants.

@@ -7,17 +7,18 @@
 //
 // Contract:
 // - Single-threaded: the user-interface thread calls these, one at a time.
-// - EnumWindows hands out the top-level client windows, top of the stacking order first, visible
-//   or not. With a window manager its frames are descended to the client that carries WM_STATE;
-//   without one the root's children are the clients. Walking the tree costs several server round
-//   trips per window, so the list is queried once and served to the walks that follow it for at
-//   most WindowListMaxAgeMs; a walk after that queries the server again.
-// - GetWindowThreadProcessId reads the window's _NET_WM_PID. When the window has none, or it is
-//   not exactly one 32-bit CARDINAL (another client may set anything), the owner is the process
-//   of the client that made the window, as the X server records it (the X Resource extension's
-//   client identifiers; known for clients on this machine only). 0 when neither names one, or
-//   the window is gone. Thread identifiers are not known for X11 windows; the thread out-value
-//   is set to 0.
+// - The windows are those the user sees: the window manager's managed clients, or where no
+//   window manager lists them, the mapped top-level clients (x11/WindowMap.h says exactly which).
+//   A toolkit's unmapped helper windows (the client leader Qt and GTK make) and override-redirect
+//   popups are never among them, so they never stand for a process.
+// - A window's owner is the process of the client that made it as the X server records it (the
+//   X Resource extension; known for clients on this machine). Only where the server cannot say
+//   does the window's _NET_WM_PID count, as exactly one 32-bit CARDINAL: any client may write
+//   any number there, so a property naming another process than the one the server knows is
+//   ignored. 0 when neither names one, or the window is gone. Thread identifiers are not known
+//   for X11 windows; the thread out-value is set to 0.
+// - The windows and their owners are read once and served to the calls that follow for at most
+//   WindowListMaxAgeMs (one read per refresh); an owner is asked of the server once per window.
 // - ProbeWindows asks windows whether their clients still answer without ever waiting for an
 //   answer (see there).
 // - Nothing is thrown or logged; failures come back as the results stated.
@@ -50,14 +51,17 @@ constexpr UINT WM_NULL = 0x0000;
 // How long one query of the window list serves the walks that follow it.
 constexpr int WindowListMaxAgeMs = 200;
 
-// Calls proc for each top-level window until it returns FALSE. Cost when the list is stale: a few
-// round trips for the whole tree (one per level of frames, all windows of a level at once). TRUE when the walk ran (also with
-// no windows at all), FALSE when there is no display.
+// Calls proc for each top-level window, top of the stacking order first, until it returns FALSE.
+// TRUE when the walk ran (also with no windows at all), FALSE when there is no display.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 
-// The owning process of a window (its _NET_WM_PID, else its client's), 0 when unknown. *threadId,
-// when given, is 0. Served from the window list while it is fresh, else up to two round trips.
+// The owning process of a window, 0 when unknown. *threadId, when given, is 0. One round trip
+// for a window the last read did not list.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
+
+// The top-level windows of one process, top of the stacking order first; empty when it has none
+// or there is no display. A lookup in the windows as last read.
+std::vector<HWND> GetProcessWindows(DWORD processId);
 
 // What is known of a window's client after a probe.
 enum class WindowAnswer {
@@ -79,8 +83,9 @@ enum class WindowAnswer {
 // - An answer that arrives after timeoutMs gives NotAnswering once, as one that never came
 //   would; the next ping is sent with it.
 // - Windows missing from a call are forgotten, so each call names every window still watched.
-// - A window of this process (by its _NET_WM_PID) is Answering without being asked.
-// Cost: one round trip for the WM_PROTOCOLS and _NET_WM_PID of every window together. The
+// - A window of this process (by its owner, as GetWindowThreadProcessId) is Answering without
+//   being asked.
+// Cost: one round trip for the WM_PROTOCOLS of every window together. The
 // layer listens on the root window (where answers come) only while some ping is out.
 std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT timeoutMs);
 

@@ -18,6 +18,7 @@ struct PingingWindowOptions {
     bool mapped = true;  // false: never mapped
     bool ping = true;    // false: no _NET_WM_PING in WM_PROTOCOLS
     bool pid = true;     // false: no _NET_WM_PID, as many older clients
+    std::uint32_t claimedPid = 0;  // not 0: the process _NET_WM_PID names instead of its own, as a forger
     // The mask the answers go to the root with; Qt answers with StructureNotifyMask.
     std::uint32_t answerMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
 };
@@ -67,7 +68,7 @@ inline int RunPingingWindow(const PingingWindowOptions& options, const std::func
         protocols.push_back(pingAtom);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(protocols.size()), protocols.data());
-    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    const std::uint32_t pid = options.claimedPid ? options.claimedPid : static_cast<std::uint32_t>(getpid());
     if (options.pid)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     const std::vector<std::uint32_t> icon = pinging_window::IconValues();

@@ -14,6 +14,11 @@ DWORD GetWindowThreadProcessId(HWND, DWORD* threadId)
     return 0;
 }
 
+std::vector<HWND> GetProcessWindows(DWORD)
+{
+    return {};
+}
+
 std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT)
 {
     return std::vector<WindowAnswer>(windows.size(), WindowAnswer::Gone);

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 
+#include "platform/x11/WindowMap.h"
 #include "platform/x11/X11Connection.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct Ping {
 
 // What the probes know of one window from one call to the next.
 struct Probe {
-    DWORD owner = 0;                            // _NET_WM_PID when probed: a reused window id is another window
-    std::optional<Ping> ping;                   // out, or answered and not yet judged
+    DWORD owner = 0;  // when probed: a reused window id is another window
+    std::optional<Ping> ping;  // out, or answered and not yet judged
     WindowAnswer last = WindowAnswer::Pending;  // the verdict on the last ping judged
 };
 
@@ -135,27 +136,28 @@ WindowAnswer Judge(X11Display& display, xcb_window_t window, Probe& probe, Clock
 struct WindowFacts {
     bool exists = false;
     bool offersPing = false;
-    DWORD owner = 0;  // its _NET_WM_PID, 0 for none
-    bool ours = false;  // its _NET_WM_PID is this process
+    DWORD owner = 0;  // 0 when unknown
+    bool ours = false;  // it belongs to this process
 };
 
 std::vector<WindowFacts> FactsOf(X11Display& display, const std::vector<HWND>& windows)
 {
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    for (HWND window : windows)
-        cookies.emplace_back(
-            RequestProperty32(display, window.id, display.atoms.wmProtocols, XCB_ATOM_ATOM, 64),
-            RequestProperty32(display, window.id, display.atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
-    const auto self = static_cast<std::uint32_t>(getpid());
+    std::vector<xcb_window_t> ids;
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (HWND window : windows) {
+        ids.push_back(window.id);
+        cookies.push_back(RequestProperty32(display, window.id, display.atoms.wmProtocols, XCB_ATOM_ATOM, 64));
+    }
+    const WindowOwners owners = OwnersOfWindows(display, ids);
+    const auto self = static_cast<DWORD>(getpid());
     std::vector<WindowFacts> facts;
-    for (const auto& [protocolsCookie, pidCookie] : cookies) {
-        const X11Property protocols = TakeProperty32(display, protocolsCookie);
-        const X11Property pid = TakeProperty32(display, pidCookie);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const X11Property protocols = TakeProperty32(display, cookies[i]);
         WindowFacts window;
-        window.exists = protocols.windowExists;
+        window.exists = protocols.windowExists && owners.exists[i];
         for (std::uint32_t atom : protocols.values)
             window.offersPing = window.offersPing || atom == display.atoms.netWmPing;
-        window.owner = pid.values.size() == 1 ? pid.values[0] : 0;
+        window.owner = owners.owners[i];
         window.ours = window.owner == self;
         facts.push_back(window);
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -62,14 +63,19 @@ bool Connect(X11Display& display)
         xcb_disconnect(connection);
         return false;
     }
-    const char* names[] = {"WM_STATE", "WM_PROTOCOLS", "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_ICON"};
-    xcb_intern_atom_cookie_t cookies[5];
-    for (int i = 0; i < 5; ++i)
-        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])),
-                                     names[i]);
-    xcb_atom_t* atoms[] = {&display.atoms.wmState, &display.atoms.wmProtocols, &display.atoms.netWmPid,
-                           &display.atoms.netWmPing, &display.atoms.netWmIcon};
-    for (int i = 0; i < 5; ++i)
+    const char* names[] = {"WM_STATE",         "WM_PROTOCOLS",
+                           "_NET_WM_PID",      "_NET_WM_PING",
+                           "_NET_WM_ICON",     "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"};
+    X11Atoms& a = display.atoms;
+    xcb_atom_t* atoms[] = {&a.wmState,   &a.wmProtocols,          &a.netWmPid,      &a.netWmPing,
+                           &a.netWmIcon, &a.netSupportingWmCheck, &a.netClientList, &a.netClientListStacking};
+    constexpr std::size_t count = std::size(names);
+    static_assert(count == std::size(atoms));
+    xcb_intern_atom_cookie_t cookies[count];
+    for (std::size_t i = 0; i < count; ++i)
+        cookies[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    for (std::size_t i = 0; i < count; ++i)
         *atoms[i] = InternedAtom(connection, cookies[i]);
     display.connection = connection;
     display.root = screens.data->root;
@@ -121,9 +127,8 @@ void StopWatchingRoot(X11Display& display)
     display.watchingRoot = false;
 }
 
-xcb_get_property_cookie_t RequestProperty32(X11Display& display, xcb_window_t window,
-                                            xcb_atom_t property, xcb_atom_t type,
-                                            std::uint32_t maxValues)
+xcb_get_property_cookie_t RequestProperty32(X11Display& display, xcb_window_t window, xcb_atom_t property,
+                                            xcb_atom_t type, std::uint32_t maxValues)
 {
     return xcb_get_property(display.connection, 0, window, property, type, 0, maxValues);
 }

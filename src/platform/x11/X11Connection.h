@@ -17,6 +17,9 @@ struct X11Atoms {
     xcb_atom_t netWmPid = XCB_ATOM_NONE;
     xcb_atom_t netWmPing = XCB_ATOM_NONE;
     xcb_atom_t netWmIcon = XCB_ATOM_NONE;
+    xcb_atom_t netSupportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t netClientList = XCB_ATOM_NONE;
+    xcb_atom_t netClientListStacking = XCB_ATOM_NONE;
 };
 
 struct X11Display {

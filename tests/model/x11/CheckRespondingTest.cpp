@@ -3,6 +3,7 @@
 // whose identifier an ended row also holds.
 
 #include <csignal>
+#include <unistd.h>
 
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
@@ -35,24 +36,22 @@ protected:
     FakeListView m_view;
 };
 
-// Windows made by the test on behalf of a windowless child: without the ping protocol, so they
-// count as answering for as long as they exist.
+// Windows of this process, made and closed by the test: without the ping protocol, so they count
+// as answering for as long as they exist.
 TEST_F(CheckRespondingTest, ClosedWindowIsReplacedByTheProcesssWindowOfNow)
 {
-    ChildProcess child("child");
-    ASSERT_EQ(child.ReadLine(), "ready");
-    const auto pid = static_cast<std::uint32_t>(child.Pid());
-    const xcb_window_t splash = m_display.MakeWindow(m_display.Root(), pid, false);
+    const auto self = static_cast<std::uint32_t>(getpid());
+    const xcb_window_t splash = m_display.MakeWindow(m_display.Root(), self, false);
     WaitOutWindowList();
     CProcessList list(&m_view, m_machine);
     list.Refresh(FALSE);
-    CListEntry* row = RowOf(list, child.Pid());
+    CListEntry* row = RowOf(list, getpid());
     ASSERT_NE(row, nullptr);
     ASSERT_EQ(row->GetWindow().id, splash);
     list.CheckResponding();
     ASSERT_FALSE(row->IsHung());
 
-    const xcb_window_t main = m_display.MakeWindow(m_display.Root(), pid, false);
+    const xcb_window_t main = m_display.MakeWindow(m_display.Root(), self, false);
     xcb_destroy_window(m_display.get(), splash);
     m_display.Sync();
     WaitOutWindowList();

@@ -7,14 +7,17 @@
 
 using ProcessWindows = X11Test;
 
-TEST_F(ProcessWindows, FindsTheClientWindowOfAProcessShownOrHidden)
+// A window its client never maps (the client leader Qt and GTK make beside the window shown) is
+// not one the user sees: it never stands for its process, though its owner is known.
+TEST_F(ProcessWindows, FindsTheShownWindowOfAProcessAndNeverAnUnmappedOne)
 {
-    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--hidden"}}) {
-        ClientWindow client(options);
-        ASSERT_TRUE(client.window);
-        EXPECT_EQ(ProcessOps().FindProcessWindow(client.Pid()), client.window) << options.size();
-        EXPECT_EQ(GetWindowThreadProcessId(client.window, nullptr), client.Pid());
-    }
+    ClientWindow shown;
+    ClientWindow hidden({"--hidden"});
+    ASSERT_TRUE(shown.window && hidden.window);
+    EXPECT_EQ(ProcessOps().FindProcessWindow(shown.Pid()), shown.window);
+    EXPECT_EQ(GetWindowThreadProcessId(shown.window, nullptr), shown.Pid());
+    EXPECT_FALSE(ProcessOps().FindProcessWindow(hidden.Pid()));
+    EXPECT_EQ(GetWindowThreadProcessId(hidden.window, nullptr), hidden.Pid());
 }
 
 TEST_F(ProcessWindows, ProcessWithoutWindowFindsNoneAmongOthers)
@@ -23,8 +26,12 @@ TEST_F(ProcessWindows, ProcessWithoutWindowFindsNoneAmongOthers)
     ChildProcess windowless("child");
     ASSERT_EQ(windowless.ReadLine(), "ready");
     int windows = 0;
-    EXPECT_TRUE(EnumWindows([](HWND, LPARAM count) { ++*reinterpret_cast<int*>(count); return TRUE; },
-                            reinterpret_cast<LPARAM>(&windows)));
+    EXPECT_TRUE(EnumWindows(
+        [](HWND, LPARAM count) {
+            ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows)));
     EXPECT_GT(windows, 0);
     EXPECT_FALSE(ProcessOps().FindProcessWindow(static_cast<DWORD>(windowless.Pid())));
 }
@@ -43,23 +50,25 @@ TEST_F(ProcessWindows, FirstWindowInStackingOrderWins)
     EXPECT_EQ(ProcessOps().FindProcessWindow(self).id, lower);
 }
 
+// A window manager that publishes no list of its clients still marks them with WM_STATE.
 TEST_F(ProcessWindows, FramesAreDescendedToTheClientWithWindowState)
 {
-    ChildProcess owner("child");
-    ASSERT_EQ(owner.ReadLine(), "ready");
-    const auto pid = static_cast<std::uint32_t>(owner.Pid());
+    const auto self = static_cast<std::uint32_t>(getpid());
     const xcb_window_t frame = m_display.MakeWindow(m_display.Root(), std::nullopt, false);
     const xcb_window_t decoration = m_display.MakeWindow(frame, std::nullopt, false);
-    const xcb_window_t client = m_display.MakeWindow(decoration, pid, true);
+    const xcb_window_t client = m_display.MakeWindow(decoration, self, true);
     WaitOutWindowList();
-    EXPECT_EQ(ProcessOps().FindProcessWindow(pid).id, client);
+    EXPECT_EQ(ProcessOps().FindProcessWindows(self), std::vector<HWND>{HWND(client)})
+        << "the frame stands for its client";
     std::pair<xcb_window_t, bool> seen{frame, false};
-    EnumWindows([](HWND window, LPARAM data) {
-        auto* s = reinterpret_cast<std::pair<xcb_window_t, bool>*>(data);
-        s->second = s->second || window.id == s->first;
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
-    EXPECT_FALSE(seen.second) << "the frame stands for its client";
+    EnumWindows(
+        [](HWND window, LPARAM data) {
+            auto* s = reinterpret_cast<std::pair<xcb_window_t, bool>*>(data);
+            s->second = s->second || window.id == s->first;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    EXPECT_FALSE(seen.second) << "the frame is not listed";
 }
 
 TEST_F(ProcessWindows, ProcessIconFallsBackToItsWindowIcon)

@@ -95,8 +95,11 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
         EXPECT_NE(ops.FindProcessWindow(claimed), window) << pid.what;
         xcb_destroy_window(m_display.get(), window.id);
     }
+    // Any client may write any process there: the server's own record of who made the window wins.
     const HWND sound(WindowWith("_NET_WM_PID", {"one CARDINAL", XCB_ATOM_CARDINAL, "", 32, {claimed}}));
-    EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), claimed) << "the sound form is still read, and comes first";
+    EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), own) << "a sound claim of another process";
+    EXPECT_TRUE(ops.FindProcessWindows(claimed).empty()) << "the claimed process owns no window";
+    EXPECT_NE(ops.FindProcessWindow(own), HWND()) << "the window is this process's";
 }
 
 TEST(DisplayGoingAway, PingOutToAStoppedClientEndsWhenTheServerGoes)
