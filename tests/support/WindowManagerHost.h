@@ -1,8 +1,10 @@
 #pragma once
 // An X server of the test's own with a window manager on it: Xvfb (640 x 480 unless another
-// screen is given) and openbox, both ended by their ids when the fixture goes (the server can be
-// stopped earlier, for tests of a server that goes away). The host counts as started once openbox
-// owns the window-manager selection of screen 0, within kStartSeconds. Where openbox is not
+// screen is given) and openbox (or another manager named), both ended by their ids when the
+// fixture goes (the server can be stopped earlier, for tests of a server that goes away). The
+// manager runs with a home folder of its own, removed afterwards, so it reads and writes no
+// user's settings. The host counts as started once the manager owns the window-manager selection
+// of screen 0 or has published its check window, within kStartSeconds. Where the manager is not
 // installed, Missing() says so and the test skips with that reason.
 //
 // What the tests ask of the display goes through xcb here: windows' frames (the window manager's
@@ -23,6 +25,7 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include "support/XDoTool.h"
@@ -33,11 +36,15 @@ class WindowManagerHost {
 public:
     static constexpr int kStartSeconds = 10;
 
-    explicit WindowManagerHost(const std::string& screen = "640x480x24") : m_server(screen)
+    explicit WindowManagerHost(const std::string& screen = "640x480x24", const std::string& manager = "openbox")
+        : m_server(screen), m_name(manager)
     {
-        if (!Missing().empty() || !m_server.Started())
+        if (!Missing(manager).empty() || !m_server.Started())
             return;
-        m_manager = PrivateXServer::Spawn({"openbox", "--sm-disable"}, m_server.Environment(), m_log.Path());
+        std::vector<std::string> command{manager};
+        if (manager == "openbox")
+            command.push_back("--sm-disable");
+        m_manager = PrivateXServer::Spawn(command, m_server.Environment({"HOME=" + m_home.path().toStdString()}), m_log.Path());
         m_connection = xcb_connect(m_server.Display().c_str(), nullptr);
         m_ready = m_manager > 0 && !xcb_connection_has_error(m_connection) && WaitForManager();
     }
@@ -52,20 +59,25 @@ public:
     WindowManagerHost(const WindowManagerHost&) = delete;
     WindowManagerHost& operator=(const WindowManagerHost&) = delete;
 
-    // Why the test cannot run here; empty when openbox is installed.
-    static std::string Missing()
+    // Why the test cannot run here; empty when the manager is installed.
+    static std::string Missing(const std::string& manager = "openbox")
     {
-        return access("/usr/bin/openbox", X_OK) == 0 ? std::string() : "openbox is not installed";
+        return access(("/usr/bin/" + manager).c_str(), X_OK) == 0 ? std::string() : manager + " is not installed";
     }
     bool Started() const { return m_ready; }
     std::string Failure() const
     {
         if (!m_server.Started())
             return m_server.Failure();
-        return "openbox did not manage the screen within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
+        return m_name + " did not manage the screen within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
                DaemonLog::LastLines(m_log.Path());
     }
     const std::string& Display() const { return m_server.Display(); }
+    // DISPLAY set to this server, PATH to the system's programs, plus the entries given.
+    std::vector<std::string> Environment(std::vector<std::string> more = {}) const
+    {
+        return m_server.Environment(std::move(more));
+    }
     // Ends the X server now; the window manager goes with it.
     void StopServer()
     {
@@ -195,16 +207,22 @@ private:
         return name;
     }
 
-    // Polls for an owner of screen 0's window-manager selection.
+    // Polls for an owner of screen 0's window-manager selection, or the manager's check window.
     bool WaitForManager() const
     {
         const xcb_atom_t selection = Atom("WM_S0");
+        const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kStartSeconds);
         while (std::chrono::steady_clock::now() < end) {
             xcb_get_selection_owner_reply_t* owner =
                 xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, selection), nullptr);
-            const bool owned = owner && owner->owner != XCB_NONE;
+            xcb_get_property_reply_t* published = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, RootScreen()->root, check, XCB_ATOM_WINDOW, 0, 1),
+                nullptr);
+            const bool owned = (owner && owner->owner != XCB_NONE) ||
+                               (published && xcb_get_property_value_length(published) == 4);
             std::free(owner);
+            std::free(published);
             if (owned)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -213,8 +231,10 @@ private:
     }
 
     PrivateXServer m_server;
-    DaemonLog m_log;                           // openbox's output
-    pid_t m_manager = 0;                       // openbox, 0 when not started or ended
+    std::string m_name;                        // the manager's program
+    QTemporaryDir m_home;                      // the manager's home folder
+    DaemonLog m_log;                           // the manager's output
+    pid_t m_manager = 0;                       // the manager, 0 when not started or ended
     xcb_connection_t* m_connection = nullptr;  // the test's own connection to the server
     bool m_ready = false;
 };
