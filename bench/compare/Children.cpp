@@ -157,15 +157,15 @@ std::vector<std::string> TempHome::Environment(const std::string& display) const
             "DISPLAY=" + display, "LANG=C.UTF-8", "TERM=xterm-256color"};
 }
 
-LoadGen::LoadGen(int procs, int threads)
+LoadGen::LoadGen(int procs, int threads, int spin)
 {
-    if (procs == 0)
+    if (procs == 0 && spin == 0)
         return;
     int out[2];
     if (pipe(out) != 0)
         return;
     m_pid = Spawn({OwnFolder() + "/loadgen", "--procs", std::to_string(procs), "--threads", std::to_string(threads),
-                  "--seconds", "3600"},
+                  "--spin", std::to_string(spin), "--seconds", "3600"},
                  {"PATH=/usr/bin:/bin"}, out[1]);
     close(out[1]);
     pollfd wait{out[0], POLLIN, 0};

@@ -57,10 +57,11 @@ private:
     std::string m_path;
 };
 
-// A loadgen population: started at construction (once it says "ready"), ended at destruction.
+// A loadgen population (with spin of them spinning): started at construction (once it says
+// "ready"), ended at destruction.
 class LoadGen {
 public:
-    LoadGen(int procs, int threads);
+    LoadGen(int procs, int threads, int spin = 0);
     ~LoadGen();
     LoadGen(const LoadGen&) = delete;
     LoadGen& operator=(const LoadGen&) = delete;

@@ -47,10 +47,12 @@ void CLocalPerfSource::Scanning(std::string procRoot)
         if (m_stop)
             return;
         const unsigned request = m_scanned = m_requested;
+        const std::string valueName = m_wantedName;
         lock.unlock();
         std::shared_ptr<Snapshot> snapshot;
         try {
             snapshot = std::make_shared<Snapshot>();
+            snapshot->valueName = valueName;
             ScanInto(source, *snapshot);
         } catch (const std::bad_alloc&) {
             snapshot.reset();
@@ -68,38 +70,41 @@ void CLocalPerfSource::Scanning(std::string procRoot)
 
 void CLocalPerfSource::ScanInto(CProcPerfSource& source, Snapshot& snapshot)
 {
-    static const std::string processObject = std::to_string(perf_title::kProcess);
     DWORD size = 0;
-    snapshot.result = source.Query(processObject, nullptr, &size);
+    snapshot.result = source.Query(snapshot.valueName, nullptr, &size);
     if (snapshot.result != ERROR_SUCCESS)
         return;
     snapshot.block.resize(size);
-    snapshot.result = source.Query(processObject, snapshot.block.data(), &size);
+    snapshot.result = source.Query(snapshot.valueName, snapshot.block.data(), &size);
     snapshot.memory = source.LastScanMemory();
 }
 
 // Asks for a new scan and answers from the newest finished one, waiting only when there is none
-// or the caller wants one begun from now on.
-std::shared_ptr<const CLocalPerfSource::Snapshot> CLocalPerfSource::NewestScan()
+// of this request or the caller wants one begun from now on. A scan of another request is never
+// served: its block holds other objects.
+std::shared_ptr<const CLocalPerfSource::Snapshot> CLocalPerfSource::NewestScan(const std::string& valueName)
 {
     if (!StartScanning())
         return nullptr;
     std::unique_lock lock(m_mutex);
+    m_wantedName = valueName;
     const unsigned request = ++m_requested;
     m_changed.notify_all();
-    if (m_freshWanted || !m_newest)
-        m_changed.wait_for(lock, kFreshWithin, [&] { return m_newest && m_newest->request >= request; });
+    const auto ofThisRequest = [&] { return m_newest && m_newest->valueName == valueName; };
+    if (m_freshWanted || !ofThisRequest())
+        m_changed.wait_for(lock, kFreshWithin, [&] { return ofThisRequest() && m_newest->request >= request; });
     m_freshWanted = false;
-    return m_newest;
+    return ofThisRequest() ? m_newest : nullptr;
 }
 
 LONG CLocalPerfSource::Query(const std::string& valueName, BYTE* data, DWORD* cbData)
 {
     if (!m_retry.IsRetry(valueName)) {
         CProcPerfSource::Request request;
-        if (!CProcPerfSource::ParseRequest(valueName, request) || !request.process || request.thread)
+        if (!CProcPerfSource::ParseRequest(valueName, request) || !request.process ||
+            (request.thread && !request.oneProcess))
             return QueryOnCaller(valueName, data, cbData);
-        std::shared_ptr<const Snapshot> newest = NewestScan();
+        std::shared_ptr<const Snapshot> newest = NewestScan(valueName);
         if (!newest)
             return ERROR_NOT_READY;
         m_served = std::move(newest);

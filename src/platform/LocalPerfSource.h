@@ -4,24 +4,25 @@
 // the blocks and value names of platform/ProcPerfSource.h, with the process list's scan taken off
 // the caller's thread.
 //
-// Threads: a request for the Process object alone (the process list's refresh, which reads every
-// process) is scanned on a thread of the source's own, as a remote machine's fetch is
-// (platform/PcpPerfSource.h). Each such Query asks that thread for a new scan and answers at once
-// from the newest scan it has finished, so the caller never reads /proc for the list and a
-// refresh sees the machine as it was at about the previous refresh. The scanning thread scans
-// only when asked: one scan per request, and requests that come during a scan make one scan more
-// after it. Its kept descriptors and its name cache are its own; it starts with the first such
-// request and ends with the source, which waits for a scan in progress.
-// Every other request (the thread list's one process, or the threads of every process) is scanned
-// on the caller's thread by a source of the caller's own: one process's files cost less than
-// handing them to another thread.
+// Threads: the requests of the two lists (the Process object alone, which the process list's
+// refresh asks for, and the Process and Thread objects of one process, the thread list's) are
+// scanned on a thread of the source's own, as a remote machine's fetch is
+// (platform/PcpPerfSource.h). Each such Query asks that thread for a new scan of its request and
+// answers at once from the newest scan of that request it has finished, so the caller never reads
+// /proc for a list (a process of 20,000 threads has as many files to read) and a refresh sees the
+// machine as it was at about the previous refresh. The scanning thread scans only when asked: one
+// scan per request, and requests that come during a scan make one scan more after it, of the
+// last request made. Its kept descriptors and its name cache are its own; it starts with the
+// first such request and ends with the source, which waits for a scan in progress.
+// Every other request (the threads of every process, the counter names) is scanned on the
+// caller's thread by a source of the caller's own.
 //
 // Times: each block's PerfTime is the moment its scan began (the /proc source's uptime). A block
 // served again, because no newer scan has finished, carries the same PerfTime as before, so a
 // list keeps its figures for it as for a remote machine's sample served again.
 //
-// Waiting: a Query of the Process object waits for the scan it asks for only when there is no
-// finished scan to answer from (the first query) or after
+// Waiting: a Query of a list waits for the scan it asks for only when there is no finished scan
+// of that request to answer from (the first query, the first of another list or process) or after
 // RequestFresh (a list shown again after a pause or after the other list: its newest scan is as
 // old as that). It waits at most kFreshWithin; then it answers from an older scan if there is
 // one, else with ERROR_NOT_READY.
@@ -80,6 +81,7 @@ private:
     struct Snapshot {
         LONG result = ERROR_SUCCESS;
         std::vector<BYTE> block;
+        std::string valueName;  // the request it was scanned for
         std::vector<CProcPerfSource::ScannedMemory> memory;  // ascending pid
         unsigned request = 0;  // the last request made before its scan began
         pid_t scannedBy = 0;
@@ -88,7 +90,7 @@ private:
     void Scanning(std::string procRoot);
     static void ScanInto(CProcPerfSource& source, Snapshot& snapshot);
     bool StartScanning();
-    std::shared_ptr<const Snapshot> NewestScan();
+    std::shared_ptr<const Snapshot> NewestScan(const std::string& valueName);
     LONG QueryOnCaller(const std::string& valueName, BYTE* data, DWORD* cbData);
 
     const std::string m_root;  // the tree every scan reads
@@ -101,6 +103,7 @@ private:
     unsigned m_requested = 0;     // requests made since the scanning thread started
     unsigned m_scanned = 0;       // the last request a scan has begun for
     unsigned m_finished = 0;      // scans finished
+    std::string m_wantedName;     // the request the next scan is for
     std::shared_ptr<const Snapshot> m_newest;  // null before the first scan has finished
 
     bool m_freshWanted = false;

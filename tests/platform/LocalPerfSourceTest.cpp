@@ -1,5 +1,6 @@
-// This machine's source as the registry serves it: the process list's scan on a thread of the
-// source's own, answered from the newest scan finished; everything else on the caller's thread.
+// This machine's source as the registry serves it: the lists' scans on a thread of the source's
+// own, answered from the newest scan of the same request finished; everything else on the
+// caller's thread.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -73,7 +74,7 @@ bool WaitUntil(const std::function<bool()>& condition)
 
 bool TaskExists(pid_t tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
 
-TEST(LocalPerfSource, TheProcessListIsScannedByTheSourcesThreadEverythingElseByTheCaller)
+TEST(LocalPerfSource, TheListsAreScannedByTheSourcesThreadEverythingElseByTheCaller)
 {
     ChildProcess child("child");
     ASSERT_EQ(child.ReadLine(), "ready");
@@ -88,15 +89,22 @@ TEST(LocalPerfSource, TheProcessListIsScannedByTheSourcesThreadEverythingElseByT
     EXPECT_TRUE(source.ScannedWorkingSet(static_cast<DWORD>(child.Pid()), bytes)) << "the served scan's statm";
     EXPECT_GT(bytes, 0u);
 
+    // The first query of another request waits for a scan of it: the process list's is never
+    // served for the thread list, nor the other way round.
     const std::string oneProcess = kProcessList + " " + std::to_string(kThread) + " " + std::to_string(child.Pid());
     const ReadBlock threads = QueryBlock(source, oneProcess);
     ASSERT_EQ(threads.error, "");
-    EXPECT_EQ(source.LastScannedBy(), gettid()) << "one process's threads are read at once";
+    EXPECT_EQ(source.LastScannedBy(), scanner) << "one process's threads are read by the scanning thread too";
     ASSERT_NE(threads.Object(kThread), nullptr);
     EXPECT_EQ(threads.Object(kThread)->instances.size(), 1u);
-
-    EXPECT_EQ(QueryBlock(source, kProcessList).error, "");
+    const ReadBlock back = QueryBlock(source, kProcessList);
+    ASSERT_EQ(back.error, "");
+    EXPECT_EQ(back.Object(kThread), nullptr) << "a scan of the process list";
     EXPECT_EQ(source.LastScannedBy(), scanner) << "one scanning thread for every refresh";
+
+    const std::string everyThread = kProcessList + " " + std::to_string(kThread);
+    ASSERT_EQ(QueryBlock(source, everyThread).error, "");
+    EXPECT_EQ(source.LastScannedBy(), gettid()) << "the threads of every process are read at once";
     std::this_thread::sleep_for(std::chrono::milliseconds(CProcPerfSource::kScannedMemoryFreshMs + 50));
     EXPECT_FALSE(source.ScannedWorkingSet(static_cast<DWORD>(child.Pid()), bytes)) << "too old to be this refresh's";
 }
