@@ -8,7 +8,7 @@
 // in its event loop, so a round trip is how long an input would wait.
 //
 //   many_windows [--windows N] [--makers K] [--procs P] [--spin B] [--churn R] [--seconds S]
-//                [--program PATH]
+//                [--program PATH] [--manager openbox|fluxbox]
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,7 @@ struct Options {
     int churn = 50;
     int seconds = 30;
     std::string program;
+    std::string manager = "openbox";
 };
 
 Options Parse(int argc, char** argv)
@@ -59,6 +62,8 @@ Options Parse(int argc, char** argv)
                 *numbers[k] = std::max(0, std::atoi(value.c_str()));
         if (flag == "--program")
             o.program = value;
+        if (flag == "--manager")
+            o.manager = value;
     }
     if (o.spin == 0)
         o.spin = static_cast<int>(std::thread::hardware_concurrency());
@@ -155,6 +160,24 @@ std::size_t ManagedWindows(const std::string& display, std::size_t wanted)
     return managed;
 }
 
+// openbox's own settings with new windows placed under the mouse: its default search of the
+// screen for the emptiest place grows with the windows already there, so with thousands of them
+// a window waits minutes to be mapped, the program's included.
+std::string UnderMouseConfig()
+{
+    std::ifstream in("/etc/xdg/openbox/rc.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string config = text.str();
+    const std::string smart = "<policy>Smart</policy>";
+    if (const std::size_t at = config.find(smart); at != std::string::npos)
+        config.replace(at, smart.size(), "<policy>UnderMouse</policy>");
+    const std::string path =
+        std::filesystem::temp_directory_path() / ("vt-openbox-" + std::to_string(getpid()) + ".xml");
+    std::ofstream(path) << config;
+    return path;
+}
+
 double Quantile(const std::vector<double>& sorted, double q)
 {
     return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
@@ -165,7 +188,10 @@ double Quantile(const std::vector<double>& sorted, double q)
 int main(int argc, char** argv)
 {
     const Options o = Parse(argc, argv);
-    WindowManagerHost host("1920x1080x24");
+    const std::string config = UnderMouseConfig();
+    const std::vector<std::string> arguments =
+        o.manager == "openbox" ? std::vector<std::string>{"--config-file", config} : std::vector<std::string>{};
+    WindowManagerHost host("1920x1080x24", o.manager, arguments);
     if (!host.Started()) {
         std::fprintf(stderr, "%s\n", host.Failure().c_str());
         return 1;
@@ -199,6 +225,7 @@ int main(int argc, char** argv)
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
+    std::filesystem::remove(config);
     std::sort(trips.begin(), trips.end());
     std::printf(
         "%zu windows managed, %zu processes (%d spinning, %d started a second): %zu _NET_WM_PING round trips "

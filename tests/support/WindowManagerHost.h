@@ -36,7 +36,8 @@ class WindowManagerHost {
 public:
     static constexpr int kStartSeconds = 10;
 
-    explicit WindowManagerHost(const std::string& screen = "640x480x24", const std::string& manager = "openbox")
+    explicit WindowManagerHost(const std::string& screen = "640x480x24", const std::string& manager = "openbox",
+                               const std::vector<std::string>& arguments = {})
         : m_server(screen), m_name(manager)
     {
         if (!Missing(manager).empty() || !m_server.Started())
@@ -44,7 +45,9 @@ public:
         std::vector<std::string> command{manager};
         if (manager == "openbox")
             command.push_back("--sm-disable");
-        m_manager = PrivateXServer::Spawn(command, m_server.Environment({"HOME=" + m_home.path().toStdString()}), m_log.Path());
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_manager =
+            PrivateXServer::Spawn(command, m_server.Environment({"HOME=" + m_home.path().toStdString()}), m_log.Path());
         m_connection = xcb_connect(m_server.Display().c_str(), nullptr);
         m_ready = m_manager > 0 && !xcb_connection_has_error(m_connection) && WaitForManager();
     }
@@ -70,7 +73,7 @@ public:
         if (!m_server.Started())
             return m_server.Failure();
         return m_name + " did not manage the screen within " + std::to_string(kStartSeconds) + " s; its log ends:\n" +
-               DaemonLog::LastLines(m_log.Path());
+            DaemonLog::LastLines(m_log.Path());
     }
     const std::string& Display() const { return m_server.Display(); }
     // DISPLAY set to this server, PATH to the system's programs, plus the entries given.
@@ -175,11 +178,10 @@ public:
                           static_cast<uint16_t>(area.height()), ~0u),
             nullptr);
         QImage shown;
-        if (image && image->depth == 24 &&
-            xcb_get_image_data_length(image) == area.width() * area.height() * 4)
-            shown = QImage(xcb_get_image_data(image), area.width(), area.height(), area.width() * 4,
-                           QImage::Format_RGB32)
-                        .copy();
+        if (image && image->depth == 24 && xcb_get_image_data_length(image) == area.width() * area.height() * 4)
+            shown =
+                QImage(xcb_get_image_data(image), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
+                    .copy();
         std::free(image);
         return shown;
     }
@@ -219,8 +221,8 @@ private:
             xcb_get_property_reply_t* published = xcb_get_property_reply(
                 m_connection, xcb_get_property(m_connection, 0, RootScreen()->root, check, XCB_ATOM_WINDOW, 0, 1),
                 nullptr);
-            const bool owned = (owner && owner->owner != XCB_NONE) ||
-                               (published && xcb_get_property_value_length(published) == 4);
+            const bool owned =
+                (owner && owner->owner != XCB_NONE) || (published && xcb_get_property_value_length(published) == 4);
             std::free(owner);
             std::free(published);
             if (owned)
@@ -231,10 +233,10 @@ private:
     }
 
     PrivateXServer m_server;
-    std::string m_name;                        // the manager's program
-    QTemporaryDir m_home;                      // the manager's home folder
-    DaemonLog m_log;                           // the manager's output
-    pid_t m_manager = 0;                       // the manager, 0 when not started or ended
+    std::string m_name;  // the manager's program
+    QTemporaryDir m_home;  // the manager's home folder
+    DaemonLog m_log;  // the manager's output
+    pid_t m_manager = 0;  // the manager, 0 when not started or ended
     xcb_connection_t* m_connection = nullptr;  // the test's own connection to the server
     bool m_ready = false;
 };
