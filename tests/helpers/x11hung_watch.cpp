@@ -6,8 +6,6 @@
 //
 // Usage: vt_helper_x11hung_watch PID...
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,12 +13,12 @@
 #include <string>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include "model/ProcessList.h"
 #include "model/ProcessOps.h"
 #include "support/FakeListView.h"
+#include "support/StdinLines.h"
 
 namespace {
 
@@ -81,15 +79,8 @@ int main(int argc, char** argv)
         Report(list, ++refresh, watched);
     });
     timer.start(kHighSpeedMs);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        if (std::string(chunk, static_cast<std::size_t>(got)).find("now") != std::string::npos) {
+    const auto input = ReadStdinLines([&](const std::string& line) {
+        if (line == "now") {
             std::printf("now %d\n", refresh);
             std::fflush(stdout);
         }

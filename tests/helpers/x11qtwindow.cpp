@@ -4,17 +4,16 @@
 // and keeps its event loop busy for MS milliseconds, as a program working on its main thread,
 // then says "free".
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include "support/StdinLines.h"
 
 namespace {
 
@@ -51,18 +50,6 @@ int main(int argc, char** argv)
         }
     });
     exposed.start(20);
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t got = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(chunk, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            Obey(pending.substr(0, end));
-    });
+    const auto input = ReadStdinLines(Obey);
     return app.exec();
 }

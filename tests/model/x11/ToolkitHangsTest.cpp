@@ -31,7 +31,7 @@ constexpr int kRefreshesToClear = 3;
 constexpr int kBlockMs = 12000;
 
 class ToolkitHangs : public testing::TestWithParam<const char*> {
-protected:
+public:
     void SetUp() override
     {
         const std::string missing = WindowManagerHost::Missing(GetParam());
@@ -99,43 +99,37 @@ protected:
         EXPECT_LE(cleared->refresh - cleared->asked, kRefreshesToClear);
     }
 
+protected:
     std::optional<WindowManagerHost> m_host;
     QTemporaryDir m_home;
     std::unique_ptr<ChildProcess> m_watcher;
     std::vector<std::string> m_heard;  // the watcher's lines so far
 };
 
-// The toolkit program says "shown", and "blocking" and "free" around a block of its main loop.
-void BlockAndFree(ChildProcess& program, bool& blocking)
+// A toolkit program says "shown", then "blocking" and "free" around a block of its main loop.
+void ExpectMarkedWhileItsLoopBlocks(ToolkitHangs& test, std::unique_ptr<ChildProcess> program)
 {
-    ASSERT_TRUE(program.Send("block " + std::to_string(kBlockMs)));
-    ASSERT_EQ(program.ReadLine(), "blocking");
-    blocking = true;
+    ASSERT_EQ(program->ReadLine(), "shown");
+    const auto pid = static_cast<DWORD>(program->Pid());
+    test.Watch({pid});
+    test.ExpectMarkedWhileHung(
+        pid,
+        [&] {
+            ASSERT_TRUE(program->Send("block " + std::to_string(kBlockMs)));
+            ASSERT_EQ(program->ReadLine(), "blocking");
+        },
+        [&] { ASSERT_EQ(program->ReadLine(kBlockMs + 20000), "free"); });
 }
-
-void ExpectFreed(ChildProcess& program) { ASSERT_EQ(program.ReadLine(kBlockMs + 20000), "free"); }
 
 TEST_P(ToolkitHangs, AQtProgramWhoseEventLoopBlocks)
 {
-    std::unique_ptr<ChildProcess> qt = Start(ChildProcess::HelperPath("x11qtwindow"));
-    ASSERT_EQ(qt->ReadLine(), "shown");
-    Watch({static_cast<DWORD>(qt->Pid())});
-    bool blocking = false;
-    ExpectMarkedWhileHung(
-        static_cast<DWORD>(qt->Pid()), [&] { BlockAndFree(*qt, blocking); }, [&] { ExpectFreed(*qt); });
-    EXPECT_TRUE(blocking);
+    ExpectMarkedWhileItsLoopBlocks(*this, Start(ChildProcess::HelperPath("x11qtwindow")));
 }
 
 TEST_P(ToolkitHangs, AGtkProgramWhoseMainLoopBlocks)
 {
-    std::unique_ptr<ChildProcess> gtk =
-        Start("/usr/bin/python3", {std::string(VANTREL_SOURCE_DIR) + "/tests/helpers/gtkwindow.py"});
-    ASSERT_EQ(gtk->ReadLine(), "shown");
-    Watch({static_cast<DWORD>(gtk->Pid())});
-    bool blocking = false;
-    ExpectMarkedWhileHung(
-        static_cast<DWORD>(gtk->Pid()), [&] { BlockAndFree(*gtk, blocking); }, [&] { ExpectFreed(*gtk); });
-    EXPECT_TRUE(blocking);
+    ExpectMarkedWhileItsLoopBlocks(
+        *this, Start("/usr/bin/python3", {std::string(VANTREL_SOURCE_DIR) + "/tests/helpers/gtkwindow.py"}));
 }
 
 // xterm offers no ping; xeyes names no process in its window: both are known by the server's
