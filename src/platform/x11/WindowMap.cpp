@@ -17,7 +17,7 @@ constexpr int MaxFrameDepth = 4;
 // More clients than any desktop has; a longer list is cut there rather than read without bound.
 constexpr std::uint32_t MaxListedWindows = 1u << 16;
 // Client identifiers asked for in one request, well inside the server's request length.
-constexpr std::size_t MaxSpecsPerRequest = 4096;
+constexpr std::size_t MaxClientsPerRequest = 4096;
 // WM_STATE's first value; a withdrawn window is no longer managed.
 constexpr std::uint32_t NormalState = 1;
 constexpr std::uint32_t IconicState = 3;
@@ -147,20 +147,22 @@ std::unordered_map<std::uint32_t, DWORD> ClientProcesses(X11Display& display, co
     std::unordered_map<std::uint32_t, DWORD> processes;
     xcb_connection_t* c = display.connection;
     std::vector<xcb_res_query_client_ids_cookie_t> cookies;
-    for (std::size_t first = 0; first < bases.size(); first += MaxSpecsPerRequest) {
-        std::vector<xcb_res_client_id_spec_t> specs;
-        for (std::size_t i = first; i < std::min(bases.size(), first + MaxSpecsPerRequest); ++i)
-            specs.push_back({bases[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
-        cookies.push_back(xcb_res_query_client_ids(c, static_cast<std::uint32_t>(specs.size()), specs.data()));
+    for (std::size_t first = 0; first < bases.size(); first += MaxClientsPerRequest) {
+        std::vector<xcb_res_client_id_spec_t> queries;
+        for (std::size_t i = first; i < std::min(bases.size(), first + MaxClientsPerRequest); ++i)
+            queries.push_back({bases[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+        cookies.push_back(xcb_res_query_client_ids(c, static_cast<std::uint32_t>(queries.size()), queries.data()));
     }
     for (xcb_res_query_client_ids_cookie_t cookie : cookies) {
         xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(c, cookie, nullptr);
         if (!reply)
             continue;
-        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem > 0; xcb_res_client_id_value_next(&ids))
-            if (ids.data->spec.mask == XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID &&
-                xcb_res_client_id_value_value_length(ids.data) == 1)
-                processes[ids.data->spec.client] = *xcb_res_client_id_value_value(ids.data);
+        for (auto ids = xcb_res_query_client_ids_ids_iterator(reply); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
+            // Each value names the client it answers for and the kind of identifier it holds.
+            const auto& [asked, valueBytes] = *ids.data;
+            if (asked.mask == XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID && valueBytes == sizeof(std::uint32_t))
+                processes[asked.client] = *xcb_res_client_id_value_value(ids.data);
+        }
         std::free(reply);
     }
     return processes;
