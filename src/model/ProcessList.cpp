@@ -1,6 +1,7 @@
 #include "model/ProcessList.h"
 
 #include <algorithm>
+#include <span>
 
 #include "model/ListView.h"
 #include "model/ProcessOps.h"
@@ -147,13 +148,13 @@ void CProcessList::CheckResponding()
     firstWindows.push_back(windows.size());
     const std::vector<WindowAnswer> answers = ProbeWindows(windows, static_cast<UINT>(m_responsivenessTimeout));
     for (size_t i = 0; i < rows.size(); ++i)
-        JudgeResponding(*rows[i],
-                        ProcessAnswer({answers.begin() + static_cast<std::ptrdiff_t>(firstWindows[i]),
-                                       answers.begin() + static_cast<std::ptrdiff_t>(firstWindows[i + 1])}));
+        JudgeResponding(
+            *rows[i],
+            ProcessAnswer(std::span(answers).subspan(firstWindows[i], firstWindows[i + 1] - firstWindows[i])));
 }
 
 // One window that answers is a process that answers; one still asked keeps the verdict open.
-WindowAnswer CProcessList::ProcessAnswer(const std::vector<WindowAnswer>& windows)
+WindowAnswer CProcessList::ProcessAnswer(std::span<const WindowAnswer> windows)
 {
     for (WindowAnswer verdict :
          {WindowAnswer::Answering, WindowAnswer::Pending, WindowAnswer::NotAnswering, WindowAnswer::NoPingProtocol})

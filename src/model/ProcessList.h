@@ -13,6 +13,7 @@
 // has exited but is not yet reaped is gone from the snapshot, so its row is marked stale as when
 // it has been reaped. Needs GetProcessOps set.
 
+#include <span>
 #include <vector>
 
 #include "model/BaseList.h"
@@ -76,7 +77,7 @@ protected:
 
 private:
     void Reidentify(CListEntry& entry, const PerfInstance& record);
-    static WindowAnswer ProcessAnswer(const std::vector<WindowAnswer>& windows);
+    static WindowAnswer ProcessAnswer(std::span<const WindowAnswer> windows);
     void JudgeResponding(CListEntry& entry, WindowAnswer answer);
 
     struct LiveIdentity {

@@ -76,11 +76,6 @@ public:
             DaemonLog::LastLines(m_log.Path());
     }
     const std::string& Display() const { return m_server.Display(); }
-    // DISPLAY set to this server, PATH to the system's programs, plus the entries given.
-    std::vector<std::string> Environment(std::vector<std::string> more = {}) const
-    {
-        return m_server.Environment(std::move(more));
-    }
     // Ends the X server now; the window manager goes with it.
     void StopServer()
     {

@@ -191,13 +191,15 @@ std::vector<DWORD> RecordedOwners(X11Display& display, const std::vector<xcb_win
     return owners;
 }
 
-// Asked of the server: its record first, the window's own claim where it has none.
+// Asked of the server: its record first, the window's own claim where it has none. The claims
+// (which also tell whether each window is still there) go out before the record is waited for,
+// so both are answered in one round trip.
 WindowOwners QueryOwners(X11Display& display, const std::vector<xcb_window_t>& windows)
 {
-    WindowOwners result{RecordedOwners(display, windows), std::vector<bool>(windows.size(), false)};
     std::vector<xcb_get_property_cookie_t> claims;
     for (xcb_window_t window : windows)
         claims.push_back(RequestProperty32(display, window, display.atoms.netWmPid, XCB_ATOM_CARDINAL, 1));
+    WindowOwners result{RecordedOwners(display, windows), std::vector<bool>(windows.size(), false)};
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const X11Property claim = TakeProperty32(display, claims[i]);
         result.exists[i] = claim.windowExists;
@@ -229,7 +231,7 @@ void ReadMap(X11Display& display, WindowMap& map)
         const auto found = known.find(window);
         if (found == known.end() || map.owners.contains(window))
             continue;
-        map.windows.push_back({window, found->second});
+        map.windows.push_back(window);
         map.owners.emplace(window, found->second);
         if (found->second != 0)
             map.byOwner[found->second].push_back(window);
@@ -238,14 +240,18 @@ void ReadMap(X11Display& display, WindowMap& map)
     map.generation = display.generation;
 }
 
+bool Fresh(const WindowMap& map, const X11Display& display)
+{
+    return map.generation == display.generation &&
+        Clock::now() - map.taken <= std::chrono::milliseconds(WindowListMaxAgeMs);
+}
+
 }  // namespace
 
 const WindowMap& CurrentWindowMap(X11Display& display)
 {
     WindowMap& map = TheMap();
-    const bool fresh = map.generation == display.generation &&
-        Clock::now() - map.taken <= std::chrono::milliseconds(WindowListMaxAgeMs);
-    if (!fresh)
+    if (!Fresh(map, display))
         ReadMap(display, map);
     return map;
 }

@@ -16,7 +16,7 @@
 //   whose owner is still unknown has owner 0.
 // - Cost: a window's owner is asked once, when it first appears in the map, and kept while it
 //   stays listed. Building the map again costs two round trips with a window manager that
-//   publishes its list (the list, then the check window), plus one or two for new windows; the
+//   publishes its list (the list, then the check window), plus one for new windows; the
 //   fallback walks the tree a level per round trip. A map is served for WindowListMaxAgeMs.
 // - Single-threaded, like the connection it is read over.
 
@@ -30,15 +30,10 @@
 #include "platform/WinTypes.h"
 #include "platform/x11/X11Connection.h"
 
-struct MappedWindow {
-    xcb_window_t window = XCB_WINDOW_NONE;
-    DWORD owner = 0;  // 0 when unknown
-};
-
 struct WindowMap {
-    std::vector<MappedWindow> windows;  // top of the stacking order first
+    std::vector<xcb_window_t> windows;  // top of the stacking order first
     std::unordered_map<DWORD, std::vector<xcb_window_t>> byOwner;  // each known owner's, in that order
-    std::unordered_map<xcb_window_t, DWORD> owners;  // every listed window's owner
+    std::unordered_map<xcb_window_t, DWORD> owners;  // every listed window's, 0 when unknown
     std::chrono::steady_clock::time_point taken;
     std::uint64_t generation = 0;  // the connection it was read over; 0 before the first
 };

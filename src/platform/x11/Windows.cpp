@@ -14,9 +14,9 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM data)
     X11Display* display = OpenX11Display();
     if (!display || !proc)
         return FALSE;
-    const std::vector<MappedWindow> windows = CurrentWindowMap(*display).windows;
-    for (const MappedWindow& listed : windows)
-        if (!proc(HWND(listed.window), data))
+    const std::vector<xcb_window_t> windows = CurrentWindowMap(*display).windows;
+    for (xcb_window_t window : windows)
+        if (!proc(HWND(window), data))
             break;
     return TRUE;
 }
