@@ -55,8 +55,8 @@ constexpr int WindowListMaxAgeMs = 200;
 // TRUE when the walk ran (also with no windows at all), FALSE when there is no display.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM data);
 
-// The owning process of a window, 0 when unknown. *threadId, when given, is 0. One round trip
-// for a window the last read did not list.
+// The owning process of a window, 0 when unknown. *threadId, when given, is 0. Served from the
+// windows as last read while they are fresh, else one round trip.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 
 // The top-level windows of one process, top of the stacking order first; empty when it has none

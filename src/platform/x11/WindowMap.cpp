@@ -263,7 +263,7 @@ WindowOwners OwnersOfWindows(X11Display& display, const std::vector<xcb_window_t
     std::vector<std::size_t> asked;
     std::vector<xcb_window_t> unlisted;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        const auto found = map.generation == display.generation ? map.owners.find(windows[i]) : map.owners.end();
+        const auto found = Fresh(map, display) ? map.owners.find(windows[i]) : map.owners.end();
         if (found != map.owners.end()) {
             result.owners[i] = found->second;
         } else {

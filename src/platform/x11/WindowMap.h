@@ -41,8 +41,9 @@ struct WindowMap {
 // The map of now: the last one while it is fresh and of this connection, else read again.
 const WindowMap& CurrentWindowMap(X11Display& display);
 
-// The owners of these windows, in the same order: from the last map for windows it lists, asked
-// of the server (in one batch) for the others. exists[i] tells whether the server still knew
+// The owners of these windows, in the same order: from the map while it is fresh, for windows it
+// lists (a window since gone would otherwise go on being owned), asked of the server (in one
+// batch) for the others. exists[i] tells whether the server still knew
 // window i when asked; windows taken from the map count as existing.
 struct WindowOwners {
     std::vector<DWORD> owners;

@@ -129,20 +129,32 @@ TEST_F(X11Windows, OwnWindowAnswersWithoutBeingAsked)
     EXPECT_EQ(ProbeWindows({HWND(own)}, 300).front(), WindowAnswer::Answering) << "never marked hung";
 }
 
+// The display is shared with other tests: a client that starts after this one ended may be given
+// its identifiers, and with them the same window id. A round whose id went to another client's
+// window is tried again with a new client.
 TEST_F(X11Windows, GoneWindowsAreSaidToBeGone)
 {
-    ClientWindow client;
-    const HWND window = client.window;
-    client.process.Stop();
-    m_display.Sync();
-    // The server lets a dead client's windows go once it has seen the connection close, which
-    // on a loaded machine comes a little after the client was reaped.
-    for (int wait = 0; wait < 250 && GetWindowThreadProcessId(window, nullptr) != 0; ++wait)
-        usleep(20'000);
-    WaitOutWindowList();
-    EXPECT_EQ(ProbeWindows({window, HWND()}, 1000),
-              (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
-    EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), 0u);
+    for (int round = 0; round < 5; ++round) {
+        ClientWindow client;
+        const HWND window = client.window;
+        const DWORD pid = client.Pid();
+        ASSERT_EQ(GetProcessWindows(pid), std::vector<HWND>{window}) << "listed while it was there";
+        client.process.Stop();
+        m_display.Sync();
+        // The server lets a dead client's windows go once it has seen the connection close, which
+        // on a loaded machine comes a little after the client was reaped.
+        for (int wait = 0; wait < 250 && GetWindowThreadProcessId(window, nullptr) == pid; ++wait)
+            usleep(20'000);
+        WaitOutWindowList();
+        const std::vector<WindowAnswer> answers = ProbeWindows({window, HWND()}, 1000);
+        const DWORD owner = GetWindowThreadProcessId(window, nullptr);
+        if (owner != 0 && owner != pid)
+            continue;
+        EXPECT_EQ(answers, (std::vector<WindowAnswer>{WindowAnswer::Gone, WindowAnswer::Gone}));
+        EXPECT_EQ(owner, 0u);
+        return;
+    }
+    FAIL() << "every round's window id went to another client";
 }
 
 // Many clients (xeyes, older toolkits) never set _NET_WM_PID.
