@@ -8,7 +8,7 @@
 // in its event loop, so a round trip is how long an input would wait.
 //
 //   many_windows [--windows N] [--makers K] [--procs P] [--spin B] [--churn R] [--seconds S]
-//                [--program PATH] [--manager openbox|fluxbox]
+//                [--program PATH] [--manager openbox|fluxbox|none]
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -31,7 +31,7 @@
 #include "compare/Children.h"
 #include "compare/WindowWatch.h"
 #include "support/PingingWindow.h"
-#include "support/WindowManagerHost.h"
+#include "support/PrivateXServer.h"
 
 namespace {
 
@@ -183,34 +183,47 @@ double Quantile(const std::vector<double>& sorted, double q)
     return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Every top-level window the makers map, once they are all there (or after two minutes).
+void WaitForTopLevels(const std::string& display, std::size_t wanted)
 {
-    const Options o = Parse(argc, argv);
-    const std::string config = UnderMouseConfig();
-    const std::vector<std::string> arguments =
-        o.manager == "openbox" ? std::vector<std::string>{"--config-file", config} : std::vector<std::string>{};
-    WindowManagerHost host("1920x1080x24", o.manager, arguments);
-    if (!host.Started()) {
-        std::fprintf(stderr, "%s\n", host.Failure().c_str());
-        return 1;
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const Clock::time_point end = Clock::now() + std::chrono::minutes(2);
+    for (std::size_t shown = 0; shown < wanted && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        shown = tree ? static_cast<std::size_t>(xcb_query_tree_children_length(tree)) : 0;
+        std::free(tree);
     }
-    setenv("DISPLAY", host.Display().c_str(), 1);
-    std::vector<pid_t> children;
-    for (int k = 0; k < o.makers; ++k)
-        children.push_back(Fork([&] { MakeWindows(o.windows / o.makers + (k < o.windows % o.makers ? 1 : 0)); }));
-    const std::size_t managed = ManagedWindows(host.Display(), static_cast<std::size_t>(o.windows));
-    std::fprintf(stderr, "%zu windows managed\n", managed);
+    xcb_disconnect(c);
+}
+
+// Started by path: the comparison's programs get exactly the environment given, with no search.
+std::vector<std::string> ManagerCommand(const Options& o, const std::string& config)
+{
+    const std::string program = "/usr/bin/" + o.manager;
+    if (o.manager == "openbox")
+        return {program, "--sm-disable", "--config-file", config};
+    return {program};
+}
+
+struct Pings {
+    std::vector<double> trips;  // ascending, ms
+    std::size_t processes = 0;  // on the machine at the end
+};
+
+// The population, the program on the display, and its window pinged once it is mapped.
+Pings MeasurePings(const Options& o, const std::string& display, std::vector<pid_t>& children)
+{
     const std::size_t before = compare::ProcessCount();
     const int more = static_cast<int>(before) < o.procs ? o.procs - static_cast<int>(before) : 0;
     const compare::LoadGen load(std::max(0, more - o.spin), 1, o.spin);
     if (o.churn > 0)
         children.push_back(Fork([&] { Churn(o.churn); }));
     std::fprintf(stderr, "population ready: %d\n", load.Ready());
-    compare::WindowWatch watch(host.Display());
+    compare::WindowWatch watch(display);
     const compare::TempHome home;
-    const pid_t program = compare::Spawn({o.program}, home.Environment(host.Display()));
+    const pid_t program = compare::Spawn({o.program}, home.Environment(display));
     const Clock::time_point end = Clock::now() + std::chrono::minutes(2);
     while (!watch.Mapped(program) && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -218,19 +231,50 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(5));
     watch.StartPinging(program);
     std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
-    std::vector<double> trips = watch.StopPinging();
-    const std::size_t processes = compare::ProcessCount();
+    Pings pings{watch.StopPinging(), compare::ProcessCount()};
     compare::End(program);
+    std::sort(pings.trips.begin(), pings.trips.end());
+    return pings;
+}
+
+}  // namespace
+
+// The windows are mapped before the window manager starts, which adopts them in one pass: one by
+// one, a manager's work for each new window grows with the windows it has.
+int main(int argc, char** argv)
+{
+    const Options o = Parse(argc, argv);
+    PrivateXServer server("1920x1080x24");
+    if (!server.Started()) {
+        std::fprintf(stderr, "%s\n", server.Failure().c_str());
+        return 1;
+    }
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    std::vector<pid_t> children;
+    for (int k = 0; k < o.makers; ++k)
+        children.push_back(Fork([&] { MakeWindows(o.windows / o.makers + (k < o.windows % o.makers ? 1 : 0)); }));
+    WaitForTopLevels(server.Display(), static_cast<std::size_t>(o.windows));
+    const std::string config = UnderMouseConfig();
+    const compare::TempHome managerHome;
+    pid_t manager = 0;
+    std::size_t managed = 0;
+    if (o.manager != "none") {
+        manager = compare::Spawn(ManagerCommand(o, config), managerHome.Environment(server.Display()));
+        managed = ManagedWindows(server.Display(), static_cast<std::size_t>(o.windows));
+    }
+    std::fprintf(stderr, "%zu windows managed by %s\n", managed, o.manager.c_str());
+    const Pings pings = MeasurePings(o, server.Display(), children);
     for (pid_t child : children) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
     }
+    compare::End(manager);
     std::filesystem::remove(config);
-    std::sort(trips.begin(), trips.end());
+    const std::vector<double>& trips = pings.trips;
     std::printf(
-        "%zu windows managed, %zu processes (%d spinning, %d started a second): %zu _NET_WM_PING round trips "
-        "over %d s: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
-        managed, processes, o.spin, o.churn, trips.size(), o.seconds, Quantile(trips, 0.5), Quantile(trips, 0.99),
-        trips.empty() ? 0.0 : trips.back());
+        "%d windows, %zu managed by %s, %zu processes (%d spinning, %d started a second): %zu _NET_WM_PING round "
+        "trips over %d s: median %.1f ms, p99 %.1f ms, max %.1f ms\n",
+        o.windows, managed, o.manager.c_str(), pings.processes, o.spin, o.churn, trips.size(), o.seconds,
+        Quantile(trips, 0.5), Quantile(trips, 0.99), trips.empty() ? 0.0 : trips.back());
     return trips.empty() ? 1 : 0;
 }
