@@ -137,7 +137,7 @@ void CProcessList::CheckResponding()
             continue;
         // A process can close the window it was found with and live on (a splash screen, a
         // dialog); the row then watches the windows it has now.
-        const std::vector<HWND> own = ops->FindProcessWindows(live.id);
+        const std::vector<HWND> own = ops->FindWindowsToAsk(live.id);
         entry->SetWindow(own.empty() ? HWND() : own.front());
         if (own.empty())
             continue;

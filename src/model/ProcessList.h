@@ -31,8 +31,8 @@ public:
     std::string GetTitle() const override;
     void ConnectLocal() override;
     // One round of the responsiveness check over the windows of the last refresh's processes;
-    // never waits for an answer (platform/Windows.h, ProbeWindows). Every top-level window of a
-    // process is asked; its row is marked hung when the process is stopped, or when none of its
+    // never waits for an answer (platform/Windows.h, ProbeWindows). Every X client of a process
+    // is asked, through its top window; its row is marked hung when the process is stopped, or when none of its
     // windows answered a ping within the time-out; it is cleared when one answers, or none can be
     // asked (no _NET_WM_PING) and the process runs. While pings are out, the row keeps its mark.
     // A row without a window is not judged, and shows the window its process has now.

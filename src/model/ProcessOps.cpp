@@ -75,8 +75,8 @@ bool ConvertThroughScreen(HBITMAP bitmap, DibBlock& block, BITMAPINFOHEADER& hea
     HDC screen = GetDC(nullptr);
     HPALETTE previous = SelectPalette(screen, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     RealizePalette(screen);
-    bool converted = GetDIBits(screen, bitmap, 0, static_cast<UINT>(header.biHeight), nullptr, info,
-                               DIB_RGB_COLORS) != 0;
+    bool converted =
+        GetDIBits(screen, bitmap, 0, static_cast<UINT>(header.biHeight), nullptr, info, DIB_RGB_COLORS) != 0;
     if (converted) {
         std::memcpy(&header, block.data(), sizeof header);
         if (header.biSizeImage == 0)
@@ -97,15 +97,9 @@ bool ConvertThroughScreen(HBITMAP bitmap, DibBlock& block, BITMAPINFOHEADER& hea
 
 }  // namespace
 
-ProcessOps* GetProcessOps()
-{
-    return Instance();
-}
+ProcessOps* GetProcessOps() { return Instance(); }
 
-void SetProcessOps(ProcessOps* processOps)
-{
-    Instance() = processOps;
-}
+void SetProcessOps(ProcessOps* processOps) { Instance() = processOps; }
 
 bool ProcessOps::SetPriority(DWORD processId, DWORD priorityClass) const
 {
@@ -175,7 +169,7 @@ HWND ProcessOps::FindProcessWindow(DWORD processId) const
     return windows.empty() ? HWND() : windows.front();
 }
 
-std::vector<HWND> ProcessOps::FindProcessWindows(DWORD processId) const { return GetProcessWindows(processId); }
+std::vector<HWND> ProcessOps::FindWindowsToAsk(DWORD processId) const { return GetProcessClientWindows(processId); }
 
 bool ProcessOps::GetIconArrays(DWORD processId, VARIANT* mask, VARIANT* colour) const
 {

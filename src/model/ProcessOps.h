@@ -50,10 +50,12 @@ public:
     void GetModules(DWORD processId, VARIANT* modules, SHORT* success) const;
     // The resident set in bytes, 64-bit; 0 on any failure.
     ULONGLONG GetWorkingSet(DWORD processId) const;
-    // The process's top-level windows as the user sees them (platform/Windows.h), top of the
-    // stacking order first; the first of them, or none when it has no window.
-    std::vector<HWND> FindProcessWindows(DWORD processId) const;
+    // The first of the process's top-level windows as the user sees them (platform/Windows.h),
+    // top of the stacking order first; none when it has no window.
     HWND FindProcessWindow(DWORD processId) const;
+    // The windows that ask all of them whether the process answers: the top one of each of its
+    // X clients (platform/Windows.h, GetProcessClientWindows), top first.
+    std::vector<HWND> FindWindowsToAsk(DWORD processId) const;
     // The process icon in the transfer form: mask into *mask, colour into *colour (left empty for
     // a monochrome icon). True when found and converted; the caller owns both variants.
     bool GetIconArrays(DWORD processId, VARIANT* mask, VARIANT* colour) const;

@@ -18,7 +18,8 @@
 //   ignored. 0 when neither names one, or the window is gone. Thread identifiers are not known
 //   for X11 windows; the thread out-value is set to 0.
 // - The windows and their owners are read once and served to the calls that follow for at most
-//   WindowListMaxAgeMs (one read per refresh); an owner is asked of the server once per window.
+//   WindowListMaxAgeMs (one read per refresh); the owners are asked of the server by client, so a
+//   read costs a request per client, not per window.
 // - ProbeWindows asks windows whether their clients still answer without ever waiting for an
 //   answer (see there).
 // - Nothing is thrown or logged; failures come back as the results stated.
@@ -62,6 +63,10 @@ DWORD GetWindowThreadProcessId(HWND window, DWORD* threadId);
 // The top-level windows of one process, top of the stacking order first; empty when it has none
 // or there is no display. A lookup in the windows as last read.
 std::vector<HWND> GetProcessWindows(DWORD processId);
+// Of those, the top one of each X client the process has (most have one). A client's windows
+// are served by one connection and one event loop, so a ping to one asks them all; pinging each
+// would send the window manager as many answers, since clients answer to the root window.
+std::vector<HWND> GetProcessClientWindows(DWORD processId);
 
 // What is known of a window's client after a probe.
 enum class WindowAnswer {

@@ -58,6 +58,11 @@ inline int RunPingingWindow(const PingingWindowOptions& options, const std::func
     if (xcb_connection_has_error(c))
         return 1;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // A client given the identifiers of one that has just ended would make its first window with
+    // the same id; tests running beside each other on one display would then take a window of
+    // another test's for one that went. An offset of the process's own makes that unlikely.
+    for (pid_t skip = getpid() % 4096; skip > 0; --skip)
+        xcb_generate_id(c);
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 10, 10, 100, 60, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);

@@ -19,6 +19,11 @@ std::vector<HWND> GetProcessWindows(DWORD)
     return {};
 }
 
+std::vector<HWND> GetProcessClientWindows(DWORD)
+{
+    return {};
+}
+
 std::vector<WindowAnswer> ProbeWindows(const std::vector<HWND>& windows, UINT)
 {
     return std::vector<WindowAnswer>(windows.size(), WindowAnswer::Gone);

@@ -168,11 +168,6 @@ std::unordered_map<std::uint32_t, DWORD> ClientProcesses(X11Display& display, co
     return processes;
 }
 
-std::uint32_t ClientBase(X11Display& display, xcb_window_t window)
-{
-    return window & ~xcb_get_setup(display.connection)->resource_id_mask;
-}
-
 // The owners as the server records them; 0 where it cannot say.
 std::vector<DWORD> RecordedOwners(X11Display& display, const std::vector<xcb_window_t>& windows)
 {
@@ -211,30 +206,37 @@ WindowOwners QueryOwners(X11Display& display, const std::vector<xcb_window_t>& w
     return result;
 }
 
+// The owners of the listed windows. The server's record is asked for every one at every read (one
+// request, by client): a client that ended leaves its identifiers to the next one, whose windows
+// may then have the same ids. Claims are asked only where the record says nothing.
+std::vector<DWORD> ListedOwners(X11Display& display, const std::vector<xcb_window_t>& windows)
+{
+    std::vector<DWORD> owners = RecordedOwners(display, windows);
+    std::vector<std::size_t> unrecorded;
+    std::vector<xcb_window_t> claimants;
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        if (owners[i] == 0) {
+            unrecorded.push_back(i);
+            claimants.push_back(windows[i]);
+        }
+    const WindowOwners claimed = QueryOwners(display, claimants);
+    for (std::size_t k = 0; k < unrecorded.size(); ++k)
+        owners[unrecorded[k]] = claimed.owners[k];
+    return owners;
+}
+
 void ReadMap(X11Display& display, WindowMap& map)
 {
     const std::optional<std::vector<xcb_window_t>> managed = ManagedClients(display);
     const std::vector<xcb_window_t> clients = managed ? *managed : WalkedClients(display);
-    std::unordered_map<xcb_window_t, DWORD> known;
-    if (map.generation == display.generation)
-        known.swap(map.owners);
-    std::vector<xcb_window_t> unknown;
-    for (xcb_window_t window : clients)
-        if (!known.contains(window))
-            unknown.push_back(window);
-    const WindowOwners asked = QueryOwners(display, unknown);
-    for (std::size_t i = 0; i < unknown.size(); ++i)
-        if (asked.exists[i])
-            known[unknown[i]] = asked.owners[i];
+    const std::vector<DWORD> owners = ListedOwners(display, clients);
     map = WindowMap{};
-    for (xcb_window_t window : clients) {
-        const auto found = known.find(window);
-        if (found == known.end() || map.owners.contains(window))
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (!map.owners.emplace(clients[i], owners[i]).second)
             continue;
-        map.windows.push_back(window);
-        map.owners.emplace(window, found->second);
-        if (found->second != 0)
-            map.byOwner[found->second].push_back(window);
+        map.windows.push_back(clients[i]);
+        if (owners[i] != 0)
+            map.byOwner[owners[i]].push_back(clients[i]);
     }
     map.taken = Clock::now();
     map.generation = display.generation;
@@ -247,6 +249,11 @@ bool Fresh(const WindowMap& map, const X11Display& display)
 }
 
 }  // namespace
+
+std::uint32_t ClientBase(X11Display& display, xcb_window_t window)
+{
+    return window & ~xcb_get_setup(display.connection)->resource_id_mask;
+}
 
 const WindowMap& CurrentWindowMap(X11Display& display)
 {

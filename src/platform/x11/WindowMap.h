@@ -14,10 +14,11 @@
 //   Only where the server cannot say (no extension, or a client that reached it over the network)
 //   does the window's _NET_WM_PID count, and then only as exactly one 32-bit CARDINAL. A window
 //   whose owner is still unknown has owner 0.
-// - Cost: a window's owner is asked once, when it first appears in the map, and kept while it
-//   stays listed. Building the map again costs two round trips with a window manager that
-//   publishes its list (the list, then the check window), plus one for new windows; the
-//   fallback walks the tree a level per round trip. A map is served for WindowListMaxAgeMs.
+// - Cost: building the map costs two round trips with a window manager that publishes its list
+//   (the list, then the check window), plus one for the owners (the server's record, asked by
+//   client: one value per client, not per window) and one more only where some window's owner
+//   the record cannot name; the fallback walks the tree a level per round trip. A map is served
+//   for WindowListMaxAgeMs.
 // - Single-threaded, like the connection it is read over.
 
 #include <chrono>
@@ -37,6 +38,10 @@ struct WindowMap {
     std::chrono::steady_clock::time_point taken;
     std::uint64_t generation = 0;  // the connection it was read over; 0 before the first
 };
+
+// The client a window belongs to: its id less the resource part, whose size every client of a
+// server shares. Windows of one client are served by one connection and one event loop.
+std::uint32_t ClientBase(X11Display& display, xcb_window_t window);
 
 // The map of now: the last one while it is fresh and of this connection, else read again.
 const WindowMap& CurrentWindowMap(X11Display& display);

@@ -51,6 +51,21 @@ TEST_F(ProcessWindows, FirstWindowInStackingOrderWins)
 }
 
 // A window manager that publishes no list of its clients still marks them with WM_STATE.
+// A client's windows share its connection and event loop: its top window asks for all of them,
+// and a second connection of the same process is asked on its own.
+TEST_F(ProcessWindows, EachClientOfAProcessIsAskedThroughItsTopWindow)
+{
+    const auto self = static_cast<std::uint32_t>(getpid());
+    const xcb_window_t lower = m_display.MakeWindow(m_display.Root(), self, false);
+    const xcb_window_t upper = m_display.MakeWindow(m_display.Root(), self, false);
+    TestDisplay second;
+    ASSERT_TRUE(second.Open());
+    const xcb_window_t other = second.MakeWindow(second.Root(), self, false);
+    WaitOutWindowList();
+    EXPECT_EQ(GetProcessWindows(self), (std::vector<HWND>{HWND(other), HWND(upper), HWND(lower)}));
+    EXPECT_EQ(ProcessOps().FindWindowsToAsk(self), (std::vector<HWND>{HWND(other), HWND(upper)}));
+}
+
 TEST_F(ProcessWindows, FramesAreDescendedToTheClientWithWindowState)
 {
     const auto self = static_cast<std::uint32_t>(getpid());
@@ -58,8 +73,7 @@ TEST_F(ProcessWindows, FramesAreDescendedToTheClientWithWindowState)
     const xcb_window_t decoration = m_display.MakeWindow(frame, std::nullopt, false);
     const xcb_window_t client = m_display.MakeWindow(decoration, self, true);
     WaitOutWindowList();
-    EXPECT_EQ(ProcessOps().FindProcessWindows(self), std::vector<HWND>{HWND(client)})
-        << "the frame stands for its client";
+    EXPECT_EQ(GetProcessWindows(self), std::vector<HWND>{HWND(client)}) << "the frame stands for its client";
     std::pair<xcb_window_t, bool> seen{frame, false};
     EnumWindows(
         [](HWND window, LPARAM data) {

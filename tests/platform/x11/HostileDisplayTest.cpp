@@ -98,7 +98,7 @@ TEST_F(HostileClient, ProcessIdentifiersOfTheWrongTypeOrLengthAreIgnored)
     // Any client may write any process there: the server's own record of who made the window wins.
     const HWND sound(WindowWith("_NET_WM_PID", {"one CARDINAL", XCB_ATOM_CARDINAL, "", 32, {claimed}}));
     EXPECT_EQ(GetWindowThreadProcessId(sound, nullptr), own) << "a sound claim of another process";
-    EXPECT_TRUE(ops.FindProcessWindows(claimed).empty()) << "the claimed process owns no window";
+    EXPECT_TRUE(ops.FindWindowsToAsk(claimed).empty()) << "the claimed process owns no window";
     EXPECT_NE(ops.FindProcessWindow(own), HWND()) << "the window is this process's";
 }
 
